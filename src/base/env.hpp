@@ -1,0 +1,16 @@
+// The process environment, passed in so that tests can supply their own.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace melko {
+
+// Looks a variable up: nullopt when it is not set, the (possibly empty) value otherwise.
+using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The real environment of this process.
+Environment ProcessEnvironment();
+
+}  // namespace melko

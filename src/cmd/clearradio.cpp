@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec ClearRadioCommand() {
+  return {
+      .use = "clearradio",
+      .aliases = {},
+      .short_help = "Wipes the radio playlist and creates an empty one",
+      .long_help = "Wipes the radio playlist and creates an empty one, mostly for debugging or if something goes wrong",
+      .rule = ArgRule::Any,
+      .kind = Kind::Silent,
+      .handler = [](const Invocation& in) -> Status { return in.commands.ClearRadio(in.ctx); },
+  };
+}
+
+}  // namespace melko::cmd

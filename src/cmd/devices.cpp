@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec DevicesCommand() {
+  return {
+      .use = "devices",
+      .aliases = {},
+      .short_help = "Prints out devices",
+      .long_help = "Prints out devices",
+      .rule = ArgRule::Any,
+      .kind = Kind::Silent,
+      .handler = [](const Invocation& in) -> Status { return in.commands.Devices(in.ctx); },
+  };
+}
+
+}  // namespace melko::cmd

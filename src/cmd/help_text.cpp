@@ -1,0 +1,72 @@
+#include "cmd/help_text.hpp"
+
+#include <algorithm>
+
+#include "cmd/root.hpp"
+
+namespace melko::cmd {
+namespace {
+
+constexpr std::string_view kHelpShort = "Help about any command";
+
+std::string Pad(std::string_view s, std::size_t width) {
+  std::string out(s);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string CommandList() {
+  std::size_t width = 4;  // "help"
+  for (const auto& spec : CommandTable()) {
+    if (!spec.hidden) width = std::max(width, spec.name().size());
+  }
+  std::string out = "Available Commands:\n";
+  auto line = [&](std::string_view name, std::string_view help) {
+    out += "  " + Pad(name, width + 1) + " " + std::string(help) + "\n";
+  };
+  for (const auto& spec : CommandTable()) {
+    if (!spec.hidden) line(spec.name(), spec.short_help);
+  }
+  line("help", kHelpShort);
+  return out;
+}
+
+std::string Flags(std::string_view help_for, bool with_verbose, bool verbose_is_global) {
+  std::string out = "Flags:\n";
+  const std::string help_line = "  -h, --help      help for " + std::string(help_for) + "\n";
+  const std::string verbose_line = "  -v, --verbose   enable verbose logging\n";
+  out += help_line;
+  if (with_verbose && !verbose_is_global) out += verbose_line;
+  if (with_verbose && verbose_is_global) out += "\nGlobal Flags:\n" + verbose_line;
+  return out;
+}
+
+}  // namespace
+
+std::string RootUsage(bool with_verbose) {
+  return "Usage:\n  melko [flags]\n  melko [command]\n\n" + CommandList() + "\n" + Flags("melko", with_verbose, false) +
+         "\nUse \"melko [command] --help\" for more information about a command.\n";
+}
+
+std::string RootHelp(bool with_verbose) { return std::string(kRootLong) + "\n\n" + RootUsage(with_verbose); }
+
+std::string CommandUsage(const CommandSpec& spec, bool with_verbose) {
+  std::string out = "Usage:\n  melko " + std::string(spec.use);
+  if (spec.name() != "completion") out += " [flags]";
+  out += "\n";
+  if (!spec.aliases.empty()) {
+    out += "\nAliases:\n  " + std::string(spec.name());
+    for (auto a : spec.aliases) out += ", " + std::string(a);
+    out += "\n";
+  }
+  out += "\n" + Flags(spec.name(), with_verbose, true);
+  return out;
+}
+
+std::string CommandHelp(const CommandSpec& spec, bool with_verbose) {
+  std::string text(spec.long_help.empty() ? spec.short_help : spec.long_help);
+  if (!text.empty() && text.back() != '\n') text += "\n";
+  return text + "\n" + CommandUsage(spec, with_verbose);
+}
+
+}  // namespace melko::cmd

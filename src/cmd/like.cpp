@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec LikeCommand() {
+  return {
+      .use = "like",
+      .aliases = {"l"},
+      .short_help = "Likes song",
+      .long_help = "Likes song",
+      .rule = ArgRule::Any,
+      .kind = Kind::Silent,
+      .handler = [](const Invocation& in) -> Status { return in.commands.Like(in.ctx); },
+  };
+}
+
+}  // namespace melko::cmd

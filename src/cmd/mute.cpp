@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec MuteCommand() {
+  return {
+      .use = "mute",
+      .aliases = {},
+      .short_help = "mutes playback",
+      .long_help = "Mutes the spotify device, playback will continue",
+      .rule = ArgRule::Any,
+      .kind = Kind::Report,
+      .handler = [](const Invocation& in) -> Status { return in.commands.SetVolume(in.ctx, 0); },
+  };
+}
+
+}  // namespace melko::cmd

@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec PauseCommand() {
+  return {
+      .use = "pause",
+      .aliases = {"pa"},
+      .short_help = "Pauses spotify",
+      .long_help = "Pauses currently playing song on spotify",
+      .rule = ArgRule::Any,
+      .kind = Kind::Silent,
+      .handler = [](const Invocation& in) -> Status { return in.commands.Pause(in.ctx); },
+  };
+}
+
+}  // namespace melko::cmd

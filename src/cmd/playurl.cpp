@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec PlayUrlCommand() {
+  return {
+      .use = "playurl",
+      .aliases = {},
+      .short_help = "Plays song from provided url",
+      .long_help = "Plays song from provided url",
+      .rule = ArgRule::ExactlyOne,
+      .kind = Kind::Silent,
+      .handler = [](const Invocation& in) -> Status { return in.commands.PlayUrl(in.ctx, in.args); },
+  };
+}
+
+}  // namespace melko::cmd

@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec PreviousCommand() {
+  return {
+      .use = "previous",
+      .aliases = {"b", "prev", "back"},
+      .short_help = "goes to previous song",
+      .long_help = "if song is playing it will start over, if close to begining of song it will go to previous song",
+      .rule = ArgRule::Any,
+      .kind = Kind::Silent,
+      .handler = [](const Invocation& in) -> Status { return in.commands.Previous(in.ctx); },
+  };
+}
+
+}  // namespace melko::cmd

@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec RepeatCommand() {
+  return {
+      .use = "repeat",
+      .aliases = {},
+      .short_help = "Toggles repeat",
+      .long_help = "Switches between repeating your current context or not, spotifyd does not support single track loops",
+      .rule = ArgRule::Any,
+      .kind = Kind::Silent,
+      .handler = [](const Invocation& in) -> Status { return in.commands.Repeat(in.ctx); },
+  };
+}
+
+}  // namespace melko::cmd

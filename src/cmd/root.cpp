@@ -1,0 +1,224 @@
+#include "cmd/root.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <set>
+
+#include <CLI/CLI.hpp>
+
+#include "cmd/completion.hpp"
+#include "cmd/help_text.hpp"
+#include "gctx/log.hpp"
+
+namespace melko::cmd {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitError = 1;
+
+struct Parsed {
+  const CommandSpec* spec = nullptr;  // nullptr: none, or the help command
+  bool is_help_command = false;
+  bool is_complete_command = false;
+  std::vector<std::string> args;
+};
+
+Status CheckArgRule(const CommandSpec& spec, const std::vector<std::string>& args) {
+  const std::string n = std::to_string(args.size());
+  switch (spec.rule) {
+    case ArgRule::Any:
+      return {};
+    case ArgRule::AtMostOne:
+      if (args.size() > 1) return Error("accepts at most 1 arg(s), received " + n);
+      return {};
+    case ArgRule::ExactlyOne:
+      if (args.size() != 1) return Error("accepts 1 arg(s), received " + n);
+      return {};
+    case ArgRule::AtLeastOne:
+      if (args.empty()) return Error("requires at least 1 arg(s), only received 0");
+      return {};
+    case ArgRule::OneShell:
+      if (args.size() != 1) return Error("accepts 1 arg(s), received " + n);
+      for (auto w : spec.arg_words) {
+        if (w == args[0]) return {};
+      }
+      return Error("invalid argument \"" + args[0] + "\" for \"melko " + std::string(spec.name()) + "\"");
+  }
+  return {};
+}
+
+// Reports a parse or handler failure: the parser's lines on stderr, the text on stdout.
+int ReportFailure(RunEnv& run, const std::string& text, const std::string& usage) {
+  run.err << "Error: " << text << "\n" << usage;
+  run.err.flush();
+  run.out << text << "\n";
+  run.out.flush();
+  return kExitError;
+}
+
+bool IsKnownCommand(const std::string& word) {
+  if (word == "help" || word == "__complete") return true;
+  for (const auto& spec : CommandTable()) {
+    if (spec.name() == word) return true;
+    for (auto a : spec.aliases) {
+      if (a == word) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& CommandTable() {
+  static const std::vector<CommandSpec> table = {
+      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),    LikeCommand(),        LinkCommand(),
+      LinkContextCommand(), MuteCommand(),       NextCommand(),       NowPlayingCommand(),  PauseCommand(),
+      PlayCommand(),        PlayUrlCommand(),    PreviousCommand(),   RadioCommand(),       RefillRadioCommand(),
+      RepeatCommand(),      SeekCommand(),       SetDeviceCommand(),  ShuffleCommand(),     StatusCommand(),
+      TogglePlayCommand(),  TracksCommand(),     TuiCommand(),        UnlikeCommand(),      UnmuteCommand(),
+      VolumeCommand(),
+  };
+  return table;
+}
+
+int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
+  // Start-up: the global level first; nothing else for the completion commands.
+  gctx::SetGlobalLevel(gctx::Level::Debug);
+  const bool completion_only = !args.empty() && (args[0] == "completion" || args[0] == "__complete");
+  if (args.empty()) args.emplace_back(def_cmd);
+
+  bool verbose = false;
+  CLI::App app{std::string(kRootShort), "melko"};
+  app.set_help_flag("-h,--help", "help");
+  app.fallthrough();
+  if (!completion_only) app.add_flag("-v,--verbose", verbose, "enable verbose logging");
+
+  Parsed parsed;
+  std::vector<std::pair<CLI::App*, const CommandSpec*>> subs;
+  std::set<std::string> taken;
+  std::vector<std::unique_ptr<std::vector<std::string>>> arg_slots;
+  auto add_positional = [&](CLI::App* sub) {
+    arg_slots.push_back(std::make_unique<std::vector<std::string>>());
+    sub->add_option("args", *arg_slots.back());
+    return arg_slots.back().get();
+  };
+  std::vector<std::vector<std::string>*> slot_of;
+  for (const auto& spec : CommandTable()) {
+    CLI::App* sub = app.add_subcommand(std::string(spec.name()), std::string(spec.short_help));
+    taken.insert(std::string(spec.name()));
+    for (auto alias : spec.aliases) {
+      // The first command that claims a word keeps it (so "s" is play, not seek).
+      if (taken.insert(std::string(alias)).second) sub->alias(std::string(alias));
+    }
+    slot_of.push_back(add_positional(sub));
+    subs.emplace_back(sub, &spec);
+  }
+  CLI::App* help_cmd = app.add_subcommand("help", "Help about any command");
+  auto* help_args = add_positional(help_cmd);
+  CLI::App* complete_cmd = app.add_subcommand("__complete", "");
+  complete_cmd->group("");
+  auto* complete_args = add_positional(complete_cmd);
+  complete_cmd->allow_extras();
+
+  const auto usage_of = [&](const CommandSpec* spec) {
+    return spec != nullptr ? CommandUsage(*spec, !completion_only) : RootUsage(!completion_only);
+  };
+  const auto selected = [&]() -> const CommandSpec* {
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+      if (subs[i].first->parsed()) return subs[i].second;
+    }
+    return nullptr;
+  };
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    const CommandSpec* spec = selected();
+    run.out << (spec != nullptr ? CommandHelp(*spec, !completion_only) : RootHelp(!completion_only));
+    run.out.flush();
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    const CommandSpec* spec = selected();
+    if (spec == nullptr && !help_cmd->parsed() && !complete_cmd->parsed()) {
+      auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+      if (first != args.end() && !IsKnownCommand(*first)) {
+        const std::string text = "unknown command \"" + *first + "\" for \"melko\"";
+        run.err << "Error: " << text << "\nRun 'melko --help' for usage.\n";
+        run.out << text << "\n";
+        return kExitError;
+      }
+    }
+    return ReportFailure(run, e.what(), usage_of(spec));
+  }
+
+  if (complete_cmd->parsed()) {
+    std::vector<std::string> words = *complete_args;
+    for (const auto& extra : complete_cmd->remaining()) words.push_back(extra);
+    for (const auto& c : CompletionCandidates(words)) run.out << c << "\n";
+    return kExitOk;
+  }
+
+  const CommandSpec* spec = selected();
+  if (spec == nullptr && !help_cmd->parsed()) {
+    // The root command has no handler of its own: show its help.
+    run.out << RootHelp(!completion_only);
+    return kExitOk;
+  }
+
+  if (!completion_only) {
+    if (verbose) gctx::SetGlobalLevel(gctx::Level::Trace);
+    if (const int code = initConfig(run.env, run.err); code != 0) return code;
+  }
+
+  if (help_cmd->parsed()) {
+    if (help_args->empty()) {
+      run.out << RootHelp(true);
+      return kExitOk;
+    }
+    for (const auto& s : CommandTable()) {
+      if (s.name() == (*help_args)[0]) {
+        run.out << CommandHelp(s, true);
+        return kExitOk;
+      }
+    }
+    run.out << "Unknown help topic [`" << (*help_args)[0] << "`]\n" << RootUsage(true);
+    return kExitOk;
+  }
+
+  const auto index = static_cast<std::size_t>(spec - CommandTable().data());
+  const std::vector<std::string>& cmd_args = *slot_of[index];
+  if (auto rule = CheckArgRule(*spec, cmd_args); !rule) {
+    return ReportFailure(run, rule.error().message(), usage_of(spec));
+  }
+
+  gctx::Context* ctx = nullptr;
+  static std::unique_ptr<gctx::Context> process_ctx;
+  if (!process_ctx) process_ctx = std::make_unique<gctx::Context>(gctx::NewContext());
+  ctx = process_ctx.get();
+  commands::Commands commands(*ctx, run.out, run.fatal);
+  const Invocation invocation{*ctx, commands, cmd_args, run.out};
+  const Status result = spec->handler(invocation);
+  run.out.flush();
+  if (result.ok()) return kExitOk;
+  switch (spec->kind) {
+    case Kind::Silent:
+      return kExitOk;
+    case Kind::Own:
+      run.out << result.error().message() << "\n";
+      run.out.flush();
+      return kExitError;
+    case Kind::Report:
+      return ReportFailure(run, result.error().message(), usage_of(spec));
+  }
+  return kExitOk;
+}
+
+int Execute(std::string_view def_cmd, int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  RunEnv run{std::cout, std::cerr};
+  return Run(def_cmd, std::move(args), run);
+}
+
+}  // namespace melko::cmd

@@ -1,0 +1,17 @@
+#include "cmd/start_mode.hpp"
+
+namespace melko::cmd {
+
+CommandSpec TuiCommand() {
+  return {
+      .use = "tui",
+      .aliases = {},
+      .short_help = "Default command, launches the main menu",
+      .long_help = "Default command. this is what will run if no other commands are present. Shows the main menu.",
+      .rule = ArgRule::Any,
+      .kind = Kind::Report,
+      .handler = [](const Invocation& in) -> Status { return StartInMode(in, "main"); },
+  };
+}
+
+}  // namespace melko::cmd

@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec UnlikeCommand() {
+  return {
+      .use = "unlike",
+      .aliases = {"u"},
+      .short_help = "unlikes song",
+      .long_help = "unlikes song",
+      .rule = ArgRule::Any,
+      .kind = Kind::Silent,
+      .handler = [](const Invocation& in) -> Status { return in.commands.Unlike(in.ctx); },
+  };
+}
+
+}  // namespace melko::cmd

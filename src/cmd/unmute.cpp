@@ -1,0 +1,17 @@
+#include "cmd/command.hpp"
+
+namespace melko::cmd {
+
+CommandSpec UnmuteCommand() {
+  return {
+      .use = "unmute",
+      .aliases = {},
+      .short_help = "unmutes playback",
+      .long_help = "unmutes the spotify device, playback will continue",
+      .rule = ArgRule::Any,
+      .kind = Kind::Report,
+      .handler = [](const Invocation& in) -> Status { return in.commands.SetVolume(in.ctx, 100); },
+  };
+}
+
+}  // namespace melko::cmd

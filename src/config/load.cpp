@@ -1,0 +1,111 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <yaml-cpp/yaml.h>
+
+#include "base/files.hpp"
+#include "base/process.hpp"
+#include "config/values.hpp"
+
+namespace melko::config {
+namespace {
+
+struct Key {
+  const char* file_key;
+  const char* env_name;
+  std::string Values::*field;
+};
+
+constexpr Key kKeys[] = {
+    {"client_id", "CLIENT_ID", &Values::ClientId},
+    {"client_secret", "CLIENT_SECRET", &Values::ClientSecret},
+    {"client_secret_cmd", "CLIENT_SECRET_CMD", &Values::ClientSecretCmd},
+    {"port", "PORT", &Values::Port},
+};
+
+Error LoadError(const std::string& reason) { return Error("load config: load files: " + reason); }
+
+bool HasExtensionYml(const std::string& path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".yml";
+}
+
+// Only whitespace and comments: a YAML stream without a document.
+bool HoldsNoDocument(const std::string& text) {
+  bool in_comment = false;
+  for (char c : text) {
+    if (in_comment) {
+      in_comment = c != '\n';
+    } else if (c == '#') {
+      in_comment = true;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Status ReadFileInto(const std::string& path, Values& values) {
+  auto text = ReadFile(path);
+  if (!text) return LoadError(text.error().message());
+  if (HoldsNoDocument(*text)) return LoadError(path + ": EOF: the file holds no YAML document");
+  try {
+    const YAML::Node root = YAML::Load(*text);
+    if (!root.IsMap()) return LoadError(path + ": the top level must be a mapping of keys to values");
+    for (const auto& key : kKeys) {
+      const YAML::Node node = root[key.file_key];
+      if (!node.IsDefined() || node.IsNull()) continue;
+      if (!node.IsScalar()) return LoadError(path + ": " + key.file_key + " must be a single value");
+      values.*key.field = node.Scalar();
+    }
+  } catch (const YAML::Exception& e) {
+    return LoadError(path + ": " + e.what());
+  }
+  return {};
+}
+
+std::string Trim(const std::string& s) {
+  const auto is_space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && is_space(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && is_space(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+Result<Values> LoadValues(const std::string& path, const Environment& env) {
+  Values values;
+  struct stat st {};
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT && errno != ENOTDIR) {
+    return LoadError("stat " + path + ": " + std::strerror(errno));
+  }
+  if (exists && HasExtensionYml(path)) {
+    if (auto st_read = ReadFileInto(path, values); !st_read) return st_read.error();
+  }
+  for (const auto& key : kKeys) {
+    if (auto v = env(key.env_name)) values.*key.field = *v;
+  }
+  return values;
+}
+
+Status ApplySecretCommand(Values& values) {
+  if (values.ClientSecretCmd.empty()) return {};
+  const auto words = SplitFields(values.ClientSecretCmd);
+  if (words.empty()) return Error("client_secret_cmd: the command is empty");
+  auto output = RunCapture(words);
+  if (!output) return Error("client_secret_cmd: " + output.error().message());
+  values.ClientSecret = Trim(*output);
+  return {};
+}
+
+}  // namespace melko::config

@@ -1,0 +1,15 @@
+// The full-screen terminal interface.
+#pragma once
+
+#include <string>
+
+#include "base/error.hpp"
+#include "commands/commands.hpp"
+#include "gctx/context.hpp"
+
+namespace melko::tui {
+
+// Runs the interface in `mode` ("main", "tracks" or "devices") until the user quits.
+Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::string& mode);
+
+}  // namespace melko::tui
