@@ -87,11 +87,18 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   gctx::SetGlobalLevel(gctx::Level::Debug);
   const bool completion_only = !args.empty() && (args[0] == "completion" || args[0] == "__complete");
   if (args.empty()) args.emplace_back(def_cmd);
+  if (args[0] == "__complete") {
+    for (const auto& c : CompletionCandidates({args.begin() + 1, args.end()})) run.out << c << "\n";
+    return kExitOk;
+  }
 
   bool verbose = false;
   CLI::App app{std::string(kRootShort), "melko"};
   app.set_help_flag("-h,--help", "help");
   app.fallthrough();
+  // One subcommand per run: later words are its arguments even when they name a command
+  // ("melko seek b" seeks, "melko help next" asks about next).
+  app.require_subcommand(0, 1);
   if (!completion_only) app.add_flag("-v,--verbose", verbose, "enable verbose logging");
 
   Parsed parsed;
@@ -116,10 +123,6 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   }
   CLI::App* help_cmd = app.add_subcommand("help", "Help about any command");
   auto* help_args = add_positional(help_cmd);
-  CLI::App* complete_cmd = app.add_subcommand("__complete", "");
-  complete_cmd->group("");
-  auto* complete_args = add_positional(complete_cmd);
-  complete_cmd->allow_extras();
 
   const auto usage_of = [&](const CommandSpec* spec) {
     return spec != nullptr ? CommandUsage(*spec, !completion_only) : RootUsage(!completion_only);
@@ -141,7 +144,7 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     return kExitOk;
   } catch (const CLI::ParseError& e) {
     const CommandSpec* spec = selected();
-    if (spec == nullptr && !help_cmd->parsed() && !complete_cmd->parsed()) {
+    if (spec == nullptr && !help_cmd->parsed()) {
       auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
       if (first != args.end() && !IsKnownCommand(*first)) {
         const std::string text = "unknown command \"" + *first + "\" for \"melko\"";
@@ -151,13 +154,6 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       }
     }
     return ReportFailure(run, e.what(), usage_of(spec));
-  }
-
-  if (complete_cmd->parsed()) {
-    std::vector<std::string> words = *complete_args;
-    for (const auto& extra : complete_cmd->remaining()) words.push_back(extra);
-    for (const auto& c : CompletionCandidates(words)) run.out << c << "\n";
-    return kExitOk;
   }
 
   const CommandSpec* spec = selected();

@@ -1,0 +1,196 @@
+// The command line end to end: the built melko in a throwaway home.
+#include <gtest/gtest.h>
+
+#include "support/melko_process.hpp"
+
+namespace melko {
+namespace {
+
+using testing::MelkoHome;
+
+constexpr const char* kValidConfig = "client_id: id\nclient_secret: secret\nport: 8888\n";
+
+TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
+  MelkoHome home;
+  for (const auto& args : {std::vector<std::string>{"--help"}, {"-v"}, {"--verbose"}, {"-h"}}) {
+    auto r = home.Run(args);
+    EXPECT_EQ(r.exit_code, 0) << args[0];
+    EXPECT_NE(r.out.find("borwse library"), std::string::npos);
+    for (const char* name : {"clearradio", "devices", "like", "link", "linkcontext", "mute", "next", "nowplaying",
+                             "pause", "play", "playurl", "previous", "radio", "refillradio", "repeat", "seek",
+                             "setdevice", "shuffle", "status", "toggleplay", "tracks", "tui", "unlike", "unmute",
+                             "volume", "help"}) {
+      EXPECT_NE(r.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
+    }
+    EXPECT_EQ(r.out.find("completion"), std::string::npos) << "completion is hidden";
+  }
+}
+
+TEST(CmdHelp, AliasesResolveToTheFirstCommandThatClaimsThem) {
+  MelkoHome home;
+  const std::pair<const char*, const char*> cases[] = {
+      {"s", "Plays queued song on spotify"},
+      {"pl", "Plays queued song on spotify"},
+      {"n", "Skip to next song of skip"},
+      {"skip", "Skip to next song of skip"},
+      {"yy", "Print link to currently playing song"},
+      {"rr", "Deletes all songs up to your position"},
+      {"v", "Sets the volume to the given percent"},
+      {"back", "if song is playing it will start over"},
+  };
+  for (const auto& [alias, long_help] : cases) {
+    auto r = home.Run({alias, "--help"});
+    EXPECT_EQ(r.exit_code, 0) << alias;
+    EXPECT_EQ(r.out.rfind(long_help, 0), 0u) << alias << ": " << r.out;
+  }
+}
+
+TEST(CmdArguments, RulesAndConversionsFailWithStatusOne) {
+  MelkoHome home;
+  home.WriteConfig(kValidConfig);
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;  // the error text, printed on stdout and after "Error: " on stderr
+  };
+  const Case cases[] = {
+      {{"next", "x"}, "parsing \"x\": invalid syntax"},
+      {{"next", "99999999999"}, "parsing \"99999999999\": value out of range"},
+      {{"next", "1", "2"}, "accepts at most 1 arg(s), received 2"},
+      {{"seek"}, "requires at least 1 arg(s), only received 0"},
+      {{"seek", "1.5"}, "parsing \"1.5\": invalid syntax"},
+      {{"volume"}, "requires at least 1 arg(s), only received 0"},
+      {{"volume", "loud"}, "parsing \"loud\": invalid syntax"},
+      {{"playurl"}, "accepts 1 arg(s), received 0"},
+      {{"playurl", "a", "b"}, "accepts 1 arg(s), received 2"},
+      {{"completion", "powershell"}, "invalid argument \"powershell\" for \"melko completion\""},
+      {{"completion"}, "accepts 1 arg(s), received 0"},
+      {{"nosuchcommand"}, "unknown command \"nosuchcommand\" for \"melko\""},
+  };
+  for (const auto& c : cases) {
+    auto r = home.Run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0];
+    EXPECT_EQ(r.out, c.text + "\n") << c.args[0];
+    EXPECT_EQ(r.err.rfind("Error: " + c.text + "\n", 0), 0u) << r.err;
+  }
+}
+
+TEST(CmdArguments, CompletionDoesNotDeclareTheVerboseFlag) {
+  MelkoHome home;
+  auto r = home.Run({"completion", "bash", "--verbose"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("--verbose"), std::string::npos);
+  EXPECT_EQ(home.Run({"next", "--verbose", "--help"}).exit_code, 0);
+}
+
+TEST(CmdConfig, CompletionNeedsNoConfigurationButOtherCommandsLoadIt) {
+  MelkoHome home;
+  home.WriteConfig("");  // an empty file stops every command that loads it
+  for (const char* shell : {"bash", "zsh", "fish"}) {
+    auto r = home.Run({"completion", shell});
+    EXPECT_EQ(r.exit_code, 0) << shell;
+    EXPECT_NE(r.out.find("melko"), std::string::npos);
+  }
+  auto help_flag = home.Run({"--help"});
+  EXPECT_EQ(help_flag.exit_code, 0) << "--help does not read the file";
+
+  for (const auto& args : {std::vector<std::string>{"help"}, {"pause"}, {}, {"next", "x"}}) {
+    auto r = home.Run(args);
+    EXPECT_EQ(r.exit_code, 2) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_EQ(r.err.rfind("load config: load files: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CmdConfig, FailingSecretCommandStopsWithStatusTwo) {
+  MelkoHome home;
+  home.WriteConfig("client_id: id\nclient_secret_cmd: false\nport: 8888\n");
+  auto r = home.Run({"pause"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("client_secret_cmd"), std::string::npos) << r.err;
+}
+
+TEST(CmdStartup, NoArgumentsRunsTheDefaultCommand) {
+  MelkoHome home;
+  home.WriteConfig(kValidConfig);
+  auto none = home.Run({});
+  auto tui = home.Run({"tui"});
+  EXPECT_EQ(none.exit_code, tui.exit_code);
+  EXPECT_EQ(none.out, tui.out);
+  EXPECT_EQ(none.err, tui.err);
+}
+
+TEST(CmdCompletion, LongHelpFillsInTheRootName) {
+  MelkoHome home;
+  auto r = home.Run({"completion", "--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("  $ source <(melko completion bash)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  # you will need to enable it.  You can execute the following once:\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  $ melko completion zsh > \"${fpath[1]}/_melko\"\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  $ melko completion fish > ~/.config/fish/completions/melko.fish\n"), std::string::npos);
+}
+
+// Sources the bash script and asks its completion function for candidates.
+std::string BashCandidates(const MelkoHome& home, const std::string& line) {
+  const std::string script =
+      "source <(\"$MELKO\" completion bash)\n"
+      "COMP_LINE='" + line + "'\n"
+      "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
+      "[[ \"$COMP_LINE\" == *' ' ]] && COMP_WORDS+=('')\n"
+      "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
+      "_melko\n"
+      "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
+  auto env = home.Environment();
+  env["MELKO"] = MELKO_BINARY;
+  auto r = testing::RunProcess({"bash", "--norc", "--noprofile", "-c", script}, env);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+TEST(CmdCompletion, BashScriptCompletesCommandsAndArguments) {
+  MelkoHome home;
+  EXPECT_EQ(BashCandidates(home, "melko pl"), "play\nplayurl\n");
+  EXPECT_EQ(BashCandidates(home, "melko completion "), "bash\nfish\nzsh\n");
+  EXPECT_EQ(BashCandidates(home, "melko seek b"), "b\nbackward\n");
+  EXPECT_EQ(BashCandidates(home, "melko v "), "down\nup\n");
+  EXPECT_EQ(BashCandidates(home, "melko s "), "\n") << "s is play, which takes no argument words";
+  EXPECT_EQ(BashCandidates(home, "melko --verb"), "--verbose\n");
+}
+
+TEST(CmdCompletion, ZshAndFishScriptsLoad) {
+  MelkoHome home;
+  auto env = home.Environment();
+  env["MELKO"] = MELKO_BINARY;
+  struct Shell {
+    std::vector<std::string> argv;
+  };
+  const Shell shells[] = {
+      {{"zsh", "-f", "-c", "autoload -U compinit && compinit -u -D && source <(\"$MELKO\" completion zsh) && "
+                           "whence -w _melko"}},
+      {{"fish", "--no-config", "-c", "\"$MELKO\" completion fish | source; and complete -C 'melko pl'"}},
+  };
+  for (const auto& s : shells) {
+    if (testing::RunProcess({"sh", "-c", "command -v " + s.argv[0]}, env).exit_code != 0) {
+      GTEST_SKIP() << s.argv[0] << " is not installed";
+    }
+    auto r = testing::RunProcess(s.argv, env);
+    EXPECT_EQ(r.exit_code, 0) << s.argv[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << s.argv[0];
+    if (s.argv[0] == "fish") {
+      EXPECT_NE(r.out.find("play\tPlays spotify"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("playurl\tPlays song from provided url"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("_melko: function"), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST(CmdCompletion, HiddenCompleteCommandListsCandidates) {
+  MelkoHome home;
+  auto r = home.Run({"__complete", "pl"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "play\nplayurl\n");
+  EXPECT_EQ(home.Run({"__complete", "volume", ""}).out, "up\ndown\n");
+}
+
+}  // namespace
+}  // namespace melko
