@@ -9,8 +9,10 @@ namespace melko::commands {
 
 void DefaultFatal(int code, const std::string& message) {
   std::cout.flush();
-  std::fputs(message.c_str(), stderr);
-  std::fputc('\n', stderr);
+  if (!message.empty()) {
+    std::fputs(message.c_str(), stderr);
+    std::fputc('\n', stderr);
+  }
   std::fflush(stderr);
   std::exit(code);
 }

@@ -5,15 +5,6 @@
 
 namespace melko::commands {
 
-spotify::Client& Commands::Client() {
-  fatal_(2, NotBuiltYet("login").message());
-  std::abort();
-}
-
-std::string Commands::User() { return Client(), user; }
-
-std::unique_ptr<spotify::Client> Commands::connectClient() { return nullptr; }
-
 melko::Status Commands::Devices(gctx::Context&) { return NotBuiltYet("devices"); }
 bool Commands::ActiveDeviceExists(gctx::Context&) { return false; }
 melko::Status Commands::Play(gctx::Context&) { return NotBuiltYet("play"); }

@@ -1,11 +1,63 @@
-// The authorised Spotify Web API client.
+// The authorised Spotify Web API client: one method per request melko makes.
 #pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.hpp"
+#include "gctx/context.hpp"
+#include "spotify/transport.hpp"
 
 namespace melko::spotify {
 
+// Query parameters in the order they are sent.
+using Query = std::vector<std::pair<std::string, std::string>>;
+
+// Hands out the current access token, refreshing it when it is about to expire. Shared by
+// every thread of the process.
+class TokenSource {
+ public:
+  virtual ~TokenSource() = default;
+  virtual Result<std::string> AccessToken(const gctx::Context& ctx) = 0;
+};
+
+// The Web API base address: $MELKO_API_URL when set, else Spotify's.
+std::string DefaultApiBase();
+
 class Client {
  public:
-  virtual ~Client() = default;
+  Client(std::string api_base, std::shared_ptr<TokenSource> tokens,
+         std::shared_ptr<const Transport> transport = std::make_shared<Transport>());
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // One request: `path` is relative to the base ("me/player"). A 2xx answer gives its JSON
+  // body, or nullopt when it has none; any other status is the API's error.
+  Result<std::optional<nlohmann::json>> Call(const gctx::Context& ctx, std::string_view method, std::string_view path,
+                                             const Query& query = {}, const nlohmann::json* body = nullptr) const;
+
+  const std::string& base() const { return base_; }
+  TokenSource& tokens() const { return *tokens_; }
+
+  // The largest page some list requests accept, learnt from the service (0: not known yet).
+  std::atomic<int> search_page_cap{0};
+  std::atomic<int> artist_albums_page_cap{0};
+
+ private:
+  std::string base_;
+  std::shared_ptr<TokenSource> tokens_;
+  std::shared_ptr<const Transport> transport_;
 };
+
+// A path piece with everything but unreserved characters escaped, so that an id can never
+// reach another endpoint.
+std::string PathPart(std::string_view id);
 
 }  // namespace melko::spotify

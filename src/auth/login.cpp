@@ -1,0 +1,197 @@
+#include "auth/login.hpp"
+
+#include <sys/random.h>
+
+#include <cstdlib>
+#include <future>
+#include <mutex>
+
+#include "auth/callback_server.hpp"
+#include "auth/oauth.hpp"
+#include "auth/token_source.hpp"
+#include "base/files.hpp"
+#include "base/process.hpp"
+#include "gctx/log.hpp"
+#include "spotify/user.hpp"
+
+namespace melko::auth {
+namespace {
+
+constexpr const char* kDashboard = "https://developer.spotify.com/dashboard/applications";
+
+// Unguessable: 128 bits from the kernel's random source.
+std::string NewState() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string state;
+  for (unsigned char b : bytes) {
+    state += kHex[b >> 4];
+    state += kHex[b & 15];
+  }
+  return state;
+}
+
+// 0 for anything but a whole number from 1 to 65535.
+int ParsePort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const int port = std::atoi(text.c_str());
+  return port <= 65535 ? port : 0;
+}
+
+void PrintConfigHelp(std::ostream& out, const std::string& config_dir, const std::string& port) {
+  out << "PLEASE WRITE YOUR CONFIG FILE IN " << config::MelkoPath(config_dir, "client.yml") << "\n";
+  out << "GO HERE TO AND MAKE AN APPLICATION: " << kDashboard << "\n";
+  out << "REGISTER THIS REDIRECT ADDRESS FOR IT: " << RedirectUri(port.empty() ? "8888" : port) << "\n";
+  out << "\nclient_id: \"idgoesherelikethis\"\nclient_secret: \"secretgoesherelikethis\"\nport: \"8888\"\n\n";
+  out.flush();
+}
+
+// The token file holds secrets: owner-only, and replaced in one step.
+Status SaveToken(const std::string& config_dir, const Token& token) {
+  auto text = EncodeTokenFile(token);
+  if (!text) return text.error();
+  if (!WriteFileAtomic(TokenFilePath(config_dir), *text, 0600)) return Error("FAILED TO SAVE AUTH");
+  return {};
+}
+
+OAuthConfig MakeOAuthConfig(const config::Values& values, const LoginEnv& env) {
+  return {values.ClientId,
+          values.ClientSecret,
+          RedirectUri(values.Port),
+          Scopes(),
+          env.accounts_base + "/authorize",
+          env.accounts_base + "/api/token"};
+}
+
+Error RefreshRefused(const Error& cause, const std::string& config_dir) {
+  return Error::Wrap("%w\nSpotify logins expire six months after signing in. Delete " + TokenFilePath(config_dir) +
+                         " and run melko again to sign in anew.",
+                     cause);
+}
+
+Result<std::unique_ptr<spotify::Client>> FirstLogin(const gctx::Context& ctx, const config::Values& values,
+                                                    LoginEnv& env, std::shared_ptr<const OAuthClient> oauth) {
+  const std::string state = NewState();
+  std::promise<std::unique_ptr<spotify::Client>> handed_over;
+  std::once_flag once;
+  struct Failure {
+    int code = 0;
+    std::string message;
+  };
+  std::promise<Failure> failed;
+  auto failed_future = failed.get_future();
+  auto client_future = handed_over.get_future();
+
+  CallbackServer server([&](const std::string& error, const std::string& code, const std::string& got_state) -> Status {
+    auto fail = [&](int exit_code, std::string message) -> Status {
+      std::call_once(once, [&] { failed.set_value({exit_code, message}); });
+      return Error(message);
+    };
+    if (!error.empty()) return fail(1, "spotify: auth failed - " + error);
+    if (code.empty()) return fail(1, "spotify: didn't get access code");
+    if (got_state != state) return fail(1, "spotify: redirect state parameter doesn't match");
+    auto token = oauth->Exchange(ctx, code);
+    if (!token) return fail(1, token.error().message());
+    if (auto saved = SaveToken(env.config_dir, *token); !saved) return fail(2, saved.error().message());
+    auto tokens = std::make_shared<RefreshingTokenSource>(*token, oauth, env.clock);
+    bool first = false;
+    std::call_once(once, [&] { first = true; });
+    if (first) handed_over.set_value(std::make_unique<spotify::Client>(env.api_base, tokens));
+    return {};
+  });
+  const int port = ParsePort(values.Port);
+  if (port == 0) return Error("invalid port \"" + values.Port + "\": it must be a number from 1 to 65535");
+  if (auto listening = server.Start(port); !listening) {
+    gctx::LogStandard(listening.error().message());
+    env.fatal(1, "");
+    return listening.error();
+  }
+
+  const std::string url = oauth->AuthCodeUrl(state);
+  env.out << url << "\n";
+  env.out.flush();
+  if (env.open_browser) (void)env.open_browser(url);
+
+  // Either the client arrives or a failure does; the answer to the browser goes out first.
+  for (;;) {
+    if (client_future.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) break;
+    if (failed_future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+      const Failure f = failed_future.get();
+      server.Stop();
+      if (f.code == 1) gctx::LogStandard(f.message);
+      env.fatal(f.code, f.code == 1 ? "" : f.message);
+      return Error(f.message);
+    }
+  }
+  auto client = client_future.get();
+  auto me = spotify::CurrentUser(*client, ctx);
+  if (!me) return me.error();
+  env.out << "You are logged in as: " << me->id << "\n";
+  env.out.flush();
+  // The port is given back once the login is done, rather than left open for the process.
+  server.Stop();
+  return client;
+}
+
+Result<std::unique_ptr<spotify::Client>> StoredLogin(const gctx::Context& ctx, LoginEnv& env,
+                                                     std::shared_ptr<const OAuthClient> oauth) {
+  const std::string path = TokenFilePath(env.config_dir);
+  auto text = ReadFile(path);
+  if (!text) return text.error();
+  auto token = DecodeTokenFile(*text);
+  if (!token) return Error(path + ": " + token.error().message());
+  auto tokens = std::make_shared<RefreshingTokenSource>(*token, oauth, env.clock);
+  auto current = tokens->CurrentToken(ctx);
+  if (!current) {
+    if (current.error().reason() == kInvalidGrant) return RefreshRefused(current.error(), env.config_dir);
+    return current.error();
+  }
+  if (auto saved = SaveToken(env.config_dir, *current); !saved) return saved.error();
+  return std::make_unique<spotify::Client>(env.api_base, tokens);
+}
+
+}  // namespace
+
+const std::vector<std::string>& Scopes() {
+  static const std::vector<std::string> scopes = {
+      "ugc-image-upload",          "playlist-read-private",       "playlist-modify-public",
+      "playlist-modify-private",   "playlist-read-collaborative", "user-follow-modify",
+      "user-follow-read",          "user-library-modify",         "user-library-read",
+      "user-read-private",         "user-read-email",             "user-read-currently-playing",
+      "user-read-playback-state",  "user-modify-playback-state",  "user-read-recently-played",
+      "user-top-read",             "streaming",
+  };
+  return scopes;
+}
+
+std::string RedirectUri(const std::string& port) { return "http://127.0.0.1:" + port + "/callback"; }
+
+std::string TokenFilePath(const std::string& config_dir) { return config::MelkoPath(config_dir, "auth.json"); }
+
+std::string DefaultAccountsBase() {
+  const char* env = std::getenv("MELKO_ACCOUNTS_URL");
+  std::string base = env != nullptr && *env != '\0' ? env : "https://accounts.spotify.com";
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+Status OpenWithXdgOpen(const std::string& url) { return StartDetached({"xdg-open", url}); }
+
+Result<std::unique_ptr<spotify::Client>> GetClient(const gctx::Context& ctx, const config::Values& values,
+                                                   LoginEnv& env) {
+  if (values.ClientId.empty() || values.ClientSecret.empty() || values.Port.empty()) {
+    PrintConfigHelp(env.out, env.config_dir, values.Port);
+    return Error("\nINVALID CONFIG");
+  }
+  auto oauth = std::make_shared<const OAuthClient>(MakeOAuthConfig(values, env),
+                                                   std::make_shared<spotify::Transport>(), env.clock);
+  if (!PathExists(TokenFilePath(env.config_dir))) return FirstLogin(ctx, values, env, oauth);
+  return StoredLogin(ctx, env, oauth);
+}
+
+}  // namespace melko::auth

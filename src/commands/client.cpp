@@ -1,0 +1,51 @@
+// The lazily created, authorised client shared by every operation.
+#include <mutex>
+
+#include "auth/login.hpp"
+#include "base/env.hpp"
+#include "commands/commands.hpp"
+#include "config/values.hpp"
+#include "spotify/client.hpp"
+#include "spotify/user.hpp"
+
+namespace melko::commands {
+
+spotify::Client& Commands::Client() {
+  {
+    std::unique_lock lock(mu);
+    if (!cl) cl = connectClient();
+  }
+  std::shared_lock lock(mu);
+  return *cl;
+}
+
+std::string Commands::User() {
+  Client();
+  std::shared_lock lock(mu);
+  return user;
+}
+
+std::unique_ptr<spotify::Client> Commands::connectClient() {
+  auth::LoginEnv env{
+      .out = out_,
+      .fatal = fatal_,
+      .config_dir = config::UserConfigDir(ProcessEnvironment()),
+      .accounts_base = auth::DefaultAccountsBase(),
+      .api_base = spotify::DefaultApiBase(),
+      .open_browser = auth::OpenWithXdgOpen,
+  };
+  auto client = auth::GetClient(Context, config::ProcessValues(), env);
+  if (!client) {
+    fatal_(2, client.error().message());
+    std::abort();  // a fatal handler never returns
+  }
+  auto me = spotify::CurrentUser(**client, Context);
+  if (!me) {
+    fatal_(2, me.error().message());
+    std::abort();
+  }
+  user = me->id;
+  return std::move(*client);
+}
+
+}  // namespace melko::commands
