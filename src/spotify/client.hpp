@@ -47,8 +47,8 @@ class Client {
   TokenSource& tokens() const { return *tokens_; }
 
   // The largest page some list requests accept, learnt from the service (0: not known yet).
-  std::atomic<int> search_page_cap{0};
-  std::atomic<int> artist_albums_page_cap{0};
+  mutable std::atomic<int> search_page_cap{0};
+  mutable std::atomic<int> artist_albums_page_cap{0};
 
  private:
   std::string base_;

@@ -1,0 +1,43 @@
+#include "spotify/catalog.hpp"
+
+#include "spotify/call.hpp"
+#include "spotify/capped_pages.hpp"
+
+namespace melko::spotify {
+
+Result<Album> GetAlbum(const Client& client, const gctx::Context& ctx, const std::string& id) {
+  return CallAs<Album>(client, ctx, "GET", "albums/" + PathPart(id));
+}
+
+Result<Artist> GetArtist(const Client& client, const gctx::Context& ctx, const std::string& id) {
+  return CallAs<Artist>(client, ctx, "GET", "artists/" + PathPart(id));
+}
+
+Result<Paging<SimplifiedTrack>> AlbumTracksPage(const Client& client, const gctx::Context& ctx, const std::string& id,
+                                                const std::optional<std::string>& market, const PageRequest& page) {
+  Query query;
+  if (market) query.emplace_back("market", *market);
+  return CallAs<Paging<SimplifiedTrack>>(client, ctx, "GET", "albums/" + PathPart(id) + "/tracks",
+                                         PageQuery(page, std::move(query)));
+}
+
+Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gctx::Context& ctx,
+                                                 const std::string& id, const std::string& include_groups,
+                                                 const std::optional<std::string>& market, int limit, int offset) {
+  const std::string path = "artists/" + PathPart(id) + "/albums";
+  auto fetch = [&](int part_limit, int part_offset) {
+    Query query{{"include_groups", include_groups}};
+    if (market) query.emplace_back("market", *market);
+    return CallAs<Paging<SimplifiedAlbum>>(client, ctx, "GET", path,
+                                           PageQuery({part_limit, part_offset}, std::move(query)));
+  };
+  auto page = FetchCapped<Paging<SimplifiedAlbum>>(client.artist_albums_page_cap, limit, offset, fetch,
+                                                   [](auto& into, auto&& part) { AppendPage(into, std::move(part)); });
+  if (page) {
+    page->limit = limit;
+    page->offset = offset;
+  }
+  return page;
+}
+
+}  // namespace melko::spotify

@@ -1,0 +1,42 @@
+// Playlists: the user's list, one playlist, its items, creating and changing them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "gctx/context.hpp"
+#include "spotify/client.hpp"
+#include "spotify/library.hpp"
+#include "spotify/records/playlist.hpp"
+
+namespace melko::spotify {
+
+// GET me/playlists.
+Result<PlaylistPage> UserPlaylists(const Client& client, const gctx::Context& ctx, const PageRequest& page);
+// GET playlists/{id}.
+Result<Playlist> GetPlaylist(const Client& client, const gctx::Context& ctx, const std::string& id);
+// GET playlists/{id}/items; `additional_types` is sent when given ("episode,track").
+Result<Paging<PlaylistItem>> PlaylistItems(const Client& client, const gctx::Context& ctx, const std::string& id,
+                                           const PageRequest& page,
+                                           const std::optional<std::string>& additional_types = std::nullopt);
+
+struct NewPlaylist {
+  std::string name;
+  bool is_public = false;
+  bool collaborative = false;
+  std::string description;
+};
+// POST me/playlists: the playlist is created in the signed-in user's account (201).
+Result<Playlist> CreatePlaylist(const Client& client, const gctx::Context& ctx, const NewPlaylist& playlist);
+// DELETE me/library with the playlist's URI: takes it out of the user's library.
+Status UnfollowPlaylist(const Client& client, const gctx::Context& ctx, const std::string& id);
+// POST playlists/{id}/items with `uris` in the body (at most 100).
+Result<PlaylistSnapshot> AddPlaylistItems(const Client& client, const gctx::Context& ctx, const std::string& id,
+                                          const std::vector<std::string>& uris);
+// DELETE playlists/{id}/items with {"items": [{"uri": ...}]} (at most 100).
+Result<PlaylistSnapshot> RemovePlaylistItems(const Client& client, const gctx::Context& ctx, const std::string& id,
+                                             const std::vector<std::string>& uris);
+
+}  // namespace melko::spotify
