@@ -1,0 +1,7 @@
+#include "emulator/api.hpp"
+
+namespace melko::emulator {
+
+void AddPlayerRoutes(std::vector<Route>&) {}
+
+}  // namespace melko::emulator

@@ -1,0 +1,271 @@
+#include "emulator/render.hpp"
+
+#include <cstdio>
+
+namespace melko::emulator {
+namespace {
+
+constexpr const char* kMarkets[] = {"AT", "CA", "DE", "FI", "FR", "GB", "JP", "SE", "US"};
+
+Json Markets() {
+  Json m = Json::array();
+  for (const char* c : kMarkets) m.push_back(c);
+  return m;
+}
+
+std::string Hex(std::uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::string FormatTime(const WallTime& t) { return FormatRfc3339(WallTime{t.unix_seconds, 0}, Zone::Utc); }
+
+}  // namespace
+
+std::string Href(const World& w, const std::string& path) { return w.api_base + path; }
+
+Json ExternalUrls(const std::string& kind, const std::string& id) {
+  return {{"spotify", "https://open.spotify.com/" + kind + "/" + id}};
+}
+
+Json Images(const std::string& key, bool square_sizes) {
+  const std::string base = "https://i.scdn.co/image/ab67616d0000" + Hex(StableHash(key)) + Hex(StableHash(key, 7));
+  Json images = Json::array();
+  if (!square_sizes) {
+    images.push_back({{"url", base}, {"height", nullptr}, {"width", nullptr}});
+    return images;
+  }
+  for (int size : {640, 300, 64}) images.push_back({{"url", base + std::to_string(size)}, {"height", size}, {"width", size}});
+  return images;
+}
+
+Json SimplifiedArtist(const World& w, const CatalogueArtist& a) {
+  return {{"external_urls", ExternalUrls("artist", a.id)},
+          {"href", Href(w, "artists/" + a.id)},
+          {"id", a.id},
+          {"name", a.name},
+          {"type", "artist"},
+          {"uri", "spotify:artist:" + a.id}};
+}
+
+Json FullArtist(const World& w, const CatalogueArtist& a) {
+  Json j = SimplifiedArtist(w, a);
+  j["images"] = Images("artist:" + a.id, true);
+  j["genres"] = a.genres;
+  if (w.business()) {
+    j["followers"] = {{"href", nullptr}, {"total", a.followers}};
+    j["popularity"] = a.popularity;
+  }
+  return j;
+}
+
+static Json ArtistList(const World& w, const std::vector<std::string>& ids) {
+  Json list = Json::array();
+  for (const auto& id : ids) {
+    if (const auto* a = w.catalogue.FindArtist(id)) list.push_back(SimplifiedArtist(w, *a));
+  }
+  return list;
+}
+
+Json SimplifiedAlbum(const World& w, const CatalogueAlbum& a, const std::string& for_artist) {
+  Json j = {{"album_type", a.album_type},
+            {"total_tracks", static_cast<int>(a.track_ids.size())},
+            {"external_urls", ExternalUrls("album", a.id)},
+            {"href", Href(w, "albums/" + a.id)},
+            {"id", a.id},
+            {"images", Images("album:" + a.id, true)},
+            {"name", a.name},
+            {"release_date", a.release_date},
+            {"release_date_precision", a.release_date_precision},
+            {"type", "album"},
+            {"uri", "spotify:album:" + a.id},
+            {"artists", ArtistList(w, a.artist_ids)}};
+  if (w.business()) {
+    j["available_markets"] = Markets();
+    if (!for_artist.empty()) {
+      bool own = false;
+      for (const auto& id : a.artist_ids) own = own || id == for_artist;
+      j["album_group"] = own ? a.album_type : "appears_on";
+    }
+  }
+  return j;
+}
+
+Json FullAlbum(const World& w, const CatalogueAlbum& a) {
+  Json j = SimplifiedAlbum(w, a);
+  Json tracks = Json::array();
+  const int limit = 50;
+  for (std::size_t i = 0; i < a.track_ids.size() && i < static_cast<std::size_t>(limit); ++i) {
+    if (const auto* t = w.catalogue.FindTrack(a.track_ids[i])) tracks.push_back(SimplifiedTrack(w, *t));
+  }
+  j["tracks"] = Paging(w, "albums/" + a.id + "/tracks", std::move(tracks), limit, 0,
+                       static_cast<int>(a.track_ids.size()));
+  const std::string year = a.release_date.substr(0, 4);
+  j["copyrights"] = Json::array({{{"text", "(C) " + year + " " + a.label}, {"type", "C"}},
+                                 {{"text", "(P) " + year + " " + a.label}, {"type", "P"}}});
+  j["external_ids"] = {{"upc", a.upc}};
+  j["genres"] = Json::array();
+  if (w.business()) {
+    j["label"] = a.label;
+    j["popularity"] = a.popularity;
+  }
+  return j;
+}
+
+Json SimplifiedTrack(const World& w, const CatalogueTrack& t) {
+  Json j = {{"artists", ArtistList(w, t.artist_ids)},
+            {"disc_number", t.disc_number},
+            {"duration_ms", t.duration_ms},
+            {"explicit", t.is_explicit},
+            {"external_urls", ExternalUrls("track", t.id)},
+            {"href", Href(w, "tracks/" + t.id)},
+            {"id", t.id},
+            {"name", t.name},
+            {"preview_url", nullptr},
+            {"track_number", t.track_number},
+            {"type", "track"},
+            {"uri", "spotify:track:" + t.id},
+            {"is_local", false}};
+  if (w.business()) j["available_markets"] = Markets();
+  return j;
+}
+
+Json FullTrack(const World& w, const CatalogueTrack& t) {
+  Json j = SimplifiedTrack(w, t);
+  if (const auto* album = w.catalogue.FindAlbum(t.album_id)) j["album"] = SimplifiedAlbum(w, *album);
+  j["external_ids"] = {{"isrc", t.isrc}};
+  if (w.business()) j["popularity"] = t.popularity;
+  return j;
+}
+
+Json TrackForUri(const World& w, const std::string& uri) {
+  const auto* t = w.catalogue.FindTrack(TrackIdOf(uri));
+  return t == nullptr ? Json(nullptr) : FullTrack(w, *t);
+}
+
+std::string UserDisplayName(const World& w, const std::string& user_id) {
+  if (user_id == w.user_id()) return w.options.user_name;
+  for (const auto& p : w.catalogue.playlists()) {
+    if (p.owner_id == user_id) return p.owner_name;
+  }
+  return user_id;
+}
+
+Json PlaylistUser(const World& w, const std::string& user_id) {
+  return {{"external_urls", ExternalUrls("user", user_id)},
+          {"href", Href(w, "users/" + user_id)},
+          {"id", user_id},
+          {"type", "user"},
+          {"uri", "spotify:user:" + user_id}};
+}
+
+Json PlaylistOwner(const World& w, const std::string& user_id, const std::string& name) {
+  Json j = PlaylistUser(w, user_id);
+  j["display_name"] = name;
+  return j;
+}
+
+static Json PlaylistBase(const World& w, const Playlist& p) {
+  return {{"collaborative", p.collaborative},
+          {"description", p.description},
+          {"external_urls", ExternalUrls("playlist", p.id)},
+          {"href", Href(w, "playlists/" + p.id)},
+          {"id", p.id},
+          {"images", p.items.empty() ? Json::array() : Images("playlist:" + p.id, false)},
+          {"name", p.name},
+          {"owner", PlaylistOwner(w, p.owner_id, p.owner_name)},
+          {"public", p.is_public},
+          {"snapshot_id", w.SnapshotId(p)},
+          {"type", "playlist"},
+          {"uri", "spotify:playlist:" + p.id},
+          {"primary_color", nullptr}};
+}
+
+Json SimplifiedPlaylist(const World& w, const Playlist& p) {
+  Json j = PlaylistBase(w, p);
+  const int total = static_cast<int>(p.items.size());
+  j["items"] = {{"href", Href(w, "playlists/" + p.id + "/items")}, {"total", total}};
+  j["tracks"] = {{"href", Href(w, "playlists/" + p.id + "/tracks")}, {"total", total}};
+  return j;
+}
+
+Json PlaylistItemJson(const World& w, const PlaylistItem& item) {
+  Json track = TrackForUri(w, item.uri);
+  if (track.is_object()) {
+    track["episode"] = false;
+    track["track"] = true;
+  }
+  return {{"added_at", FormatTime(item.added_at)},
+          {"added_by", PlaylistUser(w, item.added_by)},
+          {"is_local", false},
+          {"primary_color", nullptr},
+          {"item", track},
+          {"track", track},
+          {"video_thumbnail", {{"url", nullptr}}}};
+}
+
+Json FullPlaylist(const World& w, const Playlist& p, bool with_items) {
+  Json j = PlaylistBase(w, p);
+  j["followers"] = {{"href", nullptr}, {"total", p.followers}};
+  if (with_items) {
+    const int limit = 100;
+    Json items = Json::array();
+    for (std::size_t i = 0; i < p.items.size() && i < static_cast<std::size_t>(limit); ++i) {
+      items.push_back(PlaylistItemJson(w, p.items[i]));
+    }
+    const int total = static_cast<int>(p.items.size());
+    j["items"] = Paging(w, "playlists/" + p.id + "/items", items, limit, 0, total);
+    j["tracks"] = Paging(w, "playlists/" + p.id + "/tracks", std::move(items), limit, 0, total);
+  }
+  return j;
+}
+
+Json PrivateUser(const World& w) {
+  Json j = {{"display_name", w.options.user_name},
+            {"external_urls", ExternalUrls("user", w.user_id())},
+            {"href", Href(w, "users/" + w.user_id())},
+            {"id", w.user_id()},
+            {"images", Json::array()},
+            {"type", "user"},
+            {"uri", "spotify:user:" + w.user_id()},
+            {"account_id", "acc" + std::to_string(StableHash(w.user_id()) % 1000000000ULL)}};
+  if (w.business()) {
+    j["country"] = "SE";
+    j["email"] = w.user_id() + "@example.org";
+    j["explicit_content"] = {{"filter_enabled", false}, {"filter_locked", false}};
+    j["followers"] = {{"href", nullptr}, {"total", 12}};
+    j["product"] = w.premium ? "premium" : "free";
+  }
+  return j;
+}
+
+Json PublicUser(const World& w, const std::string& user_id) {
+  Json j = PlaylistUser(w, user_id);
+  j["display_name"] = UserDisplayName(w, user_id);
+  j["images"] = Json::array();
+  j["followers"] = {{"href", nullptr}, {"total", static_cast<int>(StableHash(user_id) % 500)}};
+  return j;
+}
+
+Json DeviceJson(const DeviceSetup& d) {
+  return {{"id", d.id},
+          {"is_active", d.is_active},
+          {"is_private_session", d.is_private_session},
+          {"is_restricted", d.is_restricted},
+          {"name", d.name},
+          {"supports_volume", d.supports_volume},
+          {"type", d.type},
+          {"volume_percent", d.volume_percent ? Json(*d.volume_percent) : Json(nullptr)}};
+}
+
+Json Paging(const World& w, const std::string& path, Json items, int limit, int offset, int total,
+            const std::string& extra) {
+  auto link = [&](int at) { return Href(w, path) + "?offset=" + std::to_string(at) + "&limit=" + std::to_string(limit) + extra; };
+  Json next = offset + limit < total ? Json(link(offset + limit)) : Json(nullptr);
+  Json previous = offset > 0 ? Json(link(offset > limit ? offset - limit : 0)) : Json(nullptr);
+  return {{"href", link(offset)}, {"items", std::move(items)}, {"limit", limit}, {"next", next},
+          {"offset", offset},     {"previous", previous},     {"total", total}};
+}
+
+}  // namespace melko::emulator

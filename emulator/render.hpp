@@ -1,0 +1,45 @@
+// Spotify object shapes as the Web API sends them, with the members each profile leaves out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "emulator/world.hpp"
+
+namespace melko::emulator {
+
+using Json = nlohmann::json;
+
+std::string Href(const World& w, const std::string& path);  // api_base + path
+Json ExternalUrls(const std::string& kind, const std::string& id);
+Json Images(const std::string& key, bool square_sizes);
+
+Json SimplifiedArtist(const World& w, const CatalogueArtist& a);
+Json FullArtist(const World& w, const CatalogueArtist& a);
+// `for_artist` set: a discography entry, whose album_group tells how that artist takes part.
+Json SimplifiedAlbum(const World& w, const CatalogueAlbum& a, const std::string& for_artist = "");
+Json FullAlbum(const World& w, const CatalogueAlbum& a);
+Json SimplifiedTrack(const World& w, const CatalogueTrack& t);
+Json FullTrack(const World& w, const CatalogueTrack& t);
+// The full track for "spotify:track:<id>", or null when it is not in the catalogue.
+Json TrackForUri(const World& w, const std::string& uri);
+
+Json PlaylistUser(const World& w, const std::string& user_id);                          // added_by
+Json PlaylistOwner(const World& w, const std::string& user_id, const std::string& name);  // owner
+Json SimplifiedPlaylist(const World& w, const Playlist& p);
+// `with_items`: the first page of items (limit 100) under both `items` and `tracks`.
+Json FullPlaylist(const World& w, const Playlist& p, bool with_items);
+Json PlaylistItemJson(const World& w, const PlaylistItem& item);
+Json PrivateUser(const World& w);
+Json PublicUser(const World& w, const std::string& user_id);
+Json DeviceJson(const DeviceSetup& d);
+
+// The offset paging object. `path` is relative to the API base and `extra` holds further
+// query parameters ("&market=US") for href/next/previous.
+Json Paging(const World& w, const std::string& path, Json items, int limit, int offset, int total,
+            const std::string& extra = "");
+std::string UserDisplayName(const World& w, const std::string& user_id);
+
+}  // namespace melko::emulator
