@@ -29,10 +29,11 @@ std::unique_ptr<spotify::Client> Commands::connectClient() {
   auth::LoginEnv env{
       .out = out_,
       .fatal = fatal_,
-      .config_dir = config::UserConfigDir(ProcessEnvironment()),
-      .accounts_base = auth::DefaultAccountsBase(),
-      .api_base = spotify::DefaultApiBase(),
-      .open_browser = auth::OpenWithXdgOpen,
+      .config_dir = settings_.config_dir,
+      .accounts_base = settings_.accounts_base,
+      .api_base = settings_.api_base,
+      .clock = *settings_.clock,
+      .open_browser = settings_.open_browser,
   };
   auto client = auth::GetClient(Context, config::ProcessValues(), env);
   if (!client) {

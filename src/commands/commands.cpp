@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "auth/login.hpp"
+#include "base/env.hpp"
+#include "config/values.hpp"
 #include "spotify/client.hpp"
 
 namespace melko::commands {
@@ -17,8 +20,26 @@ void DefaultFatal(int code, const std::string& message) {
   std::exit(code);
 }
 
-Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal)
-    : Context(context), out_(out), fatal_(std::move(fatal)) {}
+Settings DefaultSettings() {
+  const Environment env = ProcessEnvironment();
+  const auto tmp = env("TMPDIR");
+  return {
+      .config_dir = config::UserConfigDir(env),
+      .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
+      .api_base = spotify::DefaultApiBase(),
+      .accounts_base = auth::DefaultAccountsBase(),
+      .open_browser = auth::OpenWithXdgOpen,
+      .clock = std::make_shared<SystemClock>(),
+      .random = std::make_shared<SystemRandom>(),
+  };
+}
+
+Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal, Settings settings)
+    : Context(context), out_(out), fatal_(std::move(fatal)), settings_(std::move(settings)) {}
+
+std::string Commands::MelkoFile(const std::string& leaf) const {
+  return config::MelkoPath(settings_.config_dir, leaf);
+}
 
 Commands::~Commands() = default;
 

@@ -9,7 +9,19 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/random.hpp"
+#include "base/wall_time.hpp"
 #include "gctx/context.hpp"
+
+#include "spotify/records/album.hpp"
+#include "spotify/records/artist.hpp"
+#include "spotify/records/device.hpp"
+#include "spotify/records/paging.hpp"
+#include "spotify/records/player.hpp"
+#include "spotify/records/playlist.hpp"
+#include "spotify/records/search.hpp"
+#include "spotify/records/simplified_track.hpp"
+#include "spotify/records/track.hpp"
 
 namespace melko::spotify {
 class Client;
@@ -19,12 +31,36 @@ namespace melko::commands {
 
 // What happens when start-up or login cannot go on: the message goes to standard error and
 // the process ends with `code`. Tests install their own handler.
+class SeenTracks;  // the radio's store of track ids already used (radio_store.hpp)
+
+// The radio playlist with an open handle on its store of used tracks.
+struct RadioPlaylist {
+  spotify::Playlist playlist;
+  std::shared_ptr<SeenTracks> store;
+};
+
 using FatalHandler = std::function<void(int code, const std::string& message)>;
 void DefaultFatal(int code, const std::string& message);
 
+// Where the operations find the outside world. The defaults are the real ones; tests point
+// them at a throwaway home and the emulator.
+struct Settings {
+  std::string config_dir;     // holds the melko folder
+  std::string tmp_dir;        // holds the status cache
+  std::string api_base;       // the Web API, ending in "/"
+  std::string accounts_base;  // the accounts service
+  std::function<Status(const std::string& url)> open_browser;
+  std::shared_ptr<const Clock> clock;
+  std::shared_ptr<Random> random;
+};
+
+// The settings of this process: its environment, the real services, clock and randomness.
+Settings DefaultSettings();
+
 class Commands {
  public:
-  explicit Commands(gctx::Context& context, std::ostream& out = std::cout, FatalHandler fatal = DefaultFatal);
+  explicit Commands(gctx::Context& context, std::ostream& out = std::cout, FatalHandler fatal = DefaultFatal,
+                    Settings settings = DefaultSettings());
   ~Commands();
   Commands(const Commands&) = delete;
   Commands& operator=(const Commands&) = delete;
@@ -40,6 +76,9 @@ class Commands {
   // Devices and activation.
   melko::Status Devices(gctx::Context& ctx);
   bool ActiveDeviceExists(gctx::Context& ctx);
+  melko::Status SetDevice(gctx::Context& ctx, const spotify::Device& device);
+  // Transfers playback to the saved device and returns its id.
+  Result<std::string> activateDevice(gctx::Context& ctx);
 
   // Player controls.
   melko::Status Play(gctx::Context& ctx);
@@ -55,31 +94,66 @@ class Commands {
   melko::Status Repeat(gctx::Context& ctx);
   melko::Status Like(gctx::Context& ctx);
   melko::Status Unlike(gctx::Context& ctx);
+  melko::Status QueueSong(gctx::Context& ctx, const std::string& track_id);
   melko::Status PlayUrl(gctx::Context& ctx, const std::vector<std::string>& args);
+  melko::Status PlaySongInPlaylist(gctx::Context& ctx, const std::string& context_uri, int position);
+  melko::Status PlayLikedSongs(gctx::Context& ctx, int position);
 
   // Status output.
   melko::Status Status(gctx::Context& ctx);
+  Result<std::string> FormatState(const spotify::PlaybackState& state);
   melko::Status NowPlaying(gctx::Context& ctx);
+  melko::Status PrintPlaying(const spotify::CurrentlyPlaying& current);
   Result<std::string> Link(gctx::Context& ctx);
   Result<std::string> LinkContext(gctx::Context& ctx);
 
+  // Library queries: one page (counted from 1) of 50 entries each.
+  Result<spotify::PlaylistPage> Playlists(gctx::Context& ctx, int page);
+  Result<spotify::Paging<spotify::PlaylistItem>> PlaylistTracks(gctx::Context& ctx, const std::string& id, int page);
+  Result<spotify::Paging<spotify::SavedTrack>> TrackList(gctx::Context& ctx, int page);
+  Result<spotify::Paging<spotify::SavedAlbum>> UserAlbums(gctx::Context& ctx, int page);
+  Result<spotify::CursorPaging<spotify::Artist>> UserArtists(gctx::Context& ctx, int page);
+  Result<spotify::Paging<spotify::SimplifiedAlbum>> ArtistAlbums(gctx::Context& ctx, const std::string& id, int page);
+  Result<spotify::Paging<spotify::SimplifiedTrack>> AlbumTracks(gctx::Context& ctx, const std::string& id, int page);
+  Result<spotify::SearchResult> Search(gctx::Context& ctx, const std::string& query, int page);
+  Result<spotify::Queue> GetQueue(gctx::Context& ctx);
+
   // Radio.
   melko::Status Radio(gctx::Context& ctx);
+  melko::Status RadioGivenSong(gctx::Context& ctx, const spotify::SimplifiedTrack& track, int position_ms);
+  melko::Status RadioGivenArtist(gctx::Context& ctx, const spotify::SimplifiedArtist& artist);
+  melko::Status RadioGivenList(gctx::Context& ctx, const std::vector<std::string>& seed_ids, const std::string& name);
+  melko::Status RadioFromPlaylist(gctx::Context& ctx, const spotify::SimplifiedPlaylist& playlist);
+  melko::Status RadioFromAlbum(gctx::Context& ctx, const spotify::SimplifiedAlbum& album);
+  melko::Status RadioFromSavedTracks(gctx::Context& ctx);
   melko::Status RefillRadio(gctx::Context& ctx);
   melko::Status ClearRadio(gctx::Context& ctx);
+  Result<RadioPlaylist> GetRadioPlaylist(gctx::Context& ctx, const std::string& name);
+  Result<RadioPlaylist> CreateRadioPlaylist(gctx::Context& ctx, const std::string& name);
+  static Result<bool> SongExists(SeenTracks& store, const std::string& track_id);
 
   std::ostream& out() { return out_; }
   const FatalHandler& fatal() const { return fatal_; }
+  const Settings& settings() const { return settings_; }
+  // `leaf` in the melko folder of the configuration directory.
+  std::string MelkoFile(const std::string& leaf) const;
 
  private:
   std::unique_ptr<spotify::Client> connectClient();
 
   std::ostream& out_;
   FatalHandler fatal_;
+  Settings settings_;
   std::unique_ptr<spotify::Client> cl;
   std::shared_mutex mu;
   std::string user;
 };
+
+// Writes the devices as an indented JSON list and a newline.
+melko::Status PrintDevices(std::ostream& out, const std::vector<spotify::Device>& devices);
+
+// The failure of a player request when no device is active.
+bool isNoActiveError(const Error& err);
 
 // The error of an operation that a later version of melko builds.
 Error NotBuiltYet(const std::string& operation);

@@ -1,0 +1,307 @@
+// The player controls: each a short sequence of Web API requests, some of them recovering from
+// "no active device" by transferring playback to the saved device and asking again.
+#include <algorithm>
+#include <functional>
+
+#include "commands/commands.hpp"
+#include "spotify/catalog.hpp"
+#include "spotify/library.hpp"
+#include "spotify/player.hpp"
+#include "spotify/playlists.hpp"
+
+namespace melko::commands {
+namespace {
+
+constexpr int kSeekStepMs = 5000;
+constexpr int kPageSize = 50;
+constexpr int kLikedSongsPages = 5;
+// How far into an album or playlist `next <n>` looks for the playing track.
+constexpr int kContextScanPages = 20;
+
+std::string TrackUri(const std::string& id) { return "spotify:track:" + id; }
+
+// The third ":"-separated piece of a URI ("spotify:album:<id>").
+std::optional<std::string> UriId(const std::string& uri) {
+  const auto first = uri.find(':');
+  if (first == std::string::npos) return std::nullopt;
+  const auto second = uri.find(':', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  const auto third = uri.find(':', second + 1);
+  std::string id = uri.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+  if (id.empty()) return std::nullopt;
+  return id;
+}
+
+Error NothingPlaying() { return Error("nothing is playing"); }
+
+// The id of the playing track; an episode, an ad or nothing at all has none.
+Result<std::string> PlayingTrackId(const std::optional<spotify::CurrentlyPlaying>& current) {
+  if (!current || spotify::IsEmpty(current->item)) return NothingPlaying();
+  const spotify::Track* track = spotify::TrackOf(*current);
+  if (track == nullptr) return Error("the playing item is not a track");
+  if (!track->id || track->id->empty()) return Error("the playing track has no Spotify id (a local file?)");
+  return *track->id;
+}
+
+// The path of a link, cut at its query and fragment; nullopt when it is not a link.
+std::optional<std::string> LinkPath(const std::string& text) {
+  const auto scheme_end = text.find("://");
+  if (scheme_end == std::string::npos || scheme_end == 0) return std::nullopt;
+  for (std::size_t i = 0; i < scheme_end; ++i) {
+    const char c = text[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
+  }
+  for (unsigned char c : text) {
+    if (c <= ' ' || c == 0x7f) return std::nullopt;
+  }
+  const auto path_start = text.find('/', scheme_end + 3);
+  if (path_start == std::string::npos) return std::string();
+  const auto path_end = text.find_first_of("?#", path_start);
+  return text.substr(path_start, path_end == std::string::npos ? std::string::npos : path_end - path_start);
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const auto slash = path.find('/', start);
+    pieces.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return pieces;
+}
+
+}  // namespace
+
+// The retry of the controls that recover: on "no active device", activate the saved device
+// and send the request again with its id.
+static melko::Status WithActivation(Commands& c, gctx::Context& ctx,
+                                    const std::function<melko::Status(const spotify::DeviceId&)>& send) {
+  auto first = send(std::nullopt);
+  if (first.ok() || !isNoActiveError(first.error())) return first;
+  auto device = c.activateDevice(ctx);
+  if (!device) return device.error();
+  return send(*device);
+}
+
+melko::Status Commands::Play(gctx::Context& ctx) {
+  return WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {
+    return spotify::PlayerPlay(Client(), ctx, {.device_id = device});
+  });
+}
+
+melko::Status Commands::Pause(gctx::Context& ctx) { return spotify::PlayerPause(Client(), ctx); }
+
+melko::Status Commands::Previous(gctx::Context& ctx) { return spotify::PlayerPrevious(Client(), ctx); }
+
+melko::Status Commands::SetPosition(gctx::Context& ctx, int position_ms) {
+  return spotify::PlayerSeek(Client(), ctx, position_ms);
+}
+
+melko::Status Commands::SetVolume(gctx::Context& ctx, int percent) {
+  return spotify::PlayerVolume(Client(), ctx, percent);
+}
+
+melko::Status Commands::Seek(gctx::Context& ctx, bool forward) {
+  auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
+  if (!current) return current.error();
+  if (!*current) return NothingPlaying();
+  const std::int64_t progress = (*current)->progress_ms.value_or(0);
+  return spotify::PlayerSeek(Client(), ctx, forward ? progress + kSeekStepMs : progress - kSeekStepMs);
+}
+
+melko::Status Commands::ChangeVolume(gctx::Context& ctx, int step) {
+  auto state = spotify::PlayerState(Client(), ctx);
+  if (!state) return state.error();
+  if (!*state || !(*state)->device) return Error("no device is playing");
+  const int volume = std::clamp((*state)->device->volume_percent.value_or(0) + step, 0, 100);
+  return spotify::PlayerVolume(Client(), ctx, volume);
+}
+
+melko::Status Commands::TogglePlay(gctx::Context& ctx) {
+  auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
+  if (!current) return current.error();
+  if (*current && (*current)->is_playing) return Pause(ctx);
+  return Play(ctx);
+}
+
+melko::Status Commands::Like(gctx::Context& ctx) {
+  auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
+  if (!current) return current.error();
+  auto id = PlayingTrackId(*current);
+  if (!id) return id.error();
+  return spotify::SaveToLibrary(Client(), ctx, {TrackUri(*id)});
+}
+
+melko::Status Commands::Unlike(gctx::Context& ctx) {
+  auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
+  if (!current) return current.error();
+  auto id = PlayingTrackId(*current);
+  if (!id) return id.error();
+  return spotify::RemoveFromLibrary(Client(), ctx, {TrackUri(*id)});
+}
+
+melko::Status Commands::Shuffle(gctx::Context& ctx) {
+  auto state = spotify::PlayerState(Client(), ctx);
+  if (!state || !*state) return Error("Failed to get current playstate");
+  const bool shuffle = !(*state)->shuffle_state;
+  if (auto set = spotify::PlayerShuffle(Client(), ctx, shuffle); !set) return set;
+  ctx.Println("Shuffle set to", shuffle);
+  return {};
+}
+
+melko::Status Commands::Repeat(gctx::Context& ctx) {
+  auto state = spotify::PlayerState(Client(), ctx);
+  if (!state || !*state) return Error("Failed to get current playstate");
+  const std::string repeat = (*state)->repeat_state == "off" ? "context" : "off";
+  if (auto set = spotify::PlayerRepeat(Client(), ctx, repeat); !set) return set;
+  ctx.Println("Repeat set to", repeat);
+  return {};
+}
+
+melko::Status Commands::QueueSong(gctx::Context& ctx, const std::string& track_id) {
+  return WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {
+    return spotify::PlayerQueueAdd(Client(), ctx, TrackUri(track_id), device);
+  });
+}
+
+melko::Status Commands::Next(gctx::Context& ctx, int amount) {
+  if (amount == 1) {
+    return WithActivation(*this, ctx,
+                          [&](const spotify::DeviceId& device) { return spotify::PlayerNext(Client(), ctx, device); });
+  }
+  auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
+  if (!current) return current.error();
+  const std::optional<spotify::PlaybackContext>& context = *current ? (*current)->context : std::nullopt;
+  const std::string type = context ? context->type : "";
+  if (type == "album" || type == "playlist") {
+    auto playing = PlayingTrackId(*current);
+    if (!playing) return playing.error();
+    const auto context_id = UriId(context->uri);
+    if (!context_id) return Error("the playing " + type + " has no id in its URI \"" + context->uri + "\"");
+    // Find the playing track's place in the context, page by page, so that the jump lands
+    // `amount` places further in one request.
+    std::optional<int> index;
+    for (int page = 0; page < kContextScanPages && !index; ++page) {
+      std::vector<std::optional<std::string>> ids;
+      std::int64_t total = 0;
+      const spotify::PageRequest request{kPageSize, page * kPageSize};
+      if (type == "album") {
+        auto tracks = spotify::AlbumTracksPage(Client(), ctx, *context_id, std::nullopt, request);
+        if (!tracks) return tracks.error();
+        for (const auto& t : tracks->items) ids.push_back(t.id);
+        total = tracks->total;
+      } else {
+        auto items = spotify::PlaylistItems(Client(), ctx, *context_id, request, "episode,track");
+        if (!items) return items.error();
+        for (const auto& item : items->items) {
+          const spotify::Track* t = spotify::TrackOf(item);
+          ids.push_back(t != nullptr ? t->id : std::nullopt);
+        }
+        total = items->total;
+      }
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] && *ids[i] == *playing) {
+          index = page * kPageSize + static_cast<int>(i);
+          break;
+        }
+      }
+      if (ids.empty() || (page + 1) * kPageSize >= total) break;
+    }
+    if (index) {
+      (void)spotify::PlayerPlay(Client(), ctx, {.context_uri = context->uri, .offset_position = *index + amount});
+      return {};
+    }
+    // The track is not in its context as far as it was read: skip one by one instead.
+  }
+  for (int i = 0; i < amount; ++i) (void)spotify::PlayerNext(Client(), ctx);
+  return {};
+}
+
+melko::Status Commands::PlayUrl(gctx::Context& ctx, const std::vector<std::string>& args) {
+  const std::string link = args.empty() ? "" : args[0];
+  const auto path = LinkPath(link);
+  if (!path) {
+    return Error("playurl: \"" + link + "\" is not a link; expected one such as https://open.spotify.com/track/<id>");
+  }
+  const auto pieces = SplitPath(*path);
+  if (pieces.size() < 3 || pieces[2].empty()) {
+    return Error("playurl: \"" + link + "\" names no track; expected a link such as https://open.spotify.com/track/<id>");
+  }
+  const std::string uri = TrackUri(pieces[2]);
+  auto queued = spotify::PlayerQueueAdd(Client(), ctx, uri);
+  if (queued) return spotify::PlayerNext(Client(), ctx);
+  if (!isNoActiveError(queued.error())) return queued;
+  auto device = activateDevice(ctx);
+  if (!device) return device.error();
+  if (auto again = spotify::PlayerQueueAdd(Client(), ctx, uri, *device); !again) return again;
+  return spotify::PlayerNext(Client(), ctx, *device);
+}
+
+melko::Status Commands::PlaySongInPlaylist(gctx::Context& ctx, const std::string& context_uri, int position) {
+  auto play_at = [&](const spotify::DeviceId& device) {
+    return spotify::PlayerPlay(Client(), ctx,
+                               {.device_id = device, .context_uri = context_uri, .offset_position = position});
+  };
+  auto first = play_at(std::nullopt);
+  if (first) return first;
+  if (!isNoActiveError(first.error())) return first;
+  auto device = activateDevice(ctx);
+  if (!device) return device.error();
+  auto second = play_at(*device);
+  if (!second && isNoActiveError(second.error())) {
+    auto again = activateDevice(ctx);
+    if (!again) return again.error();
+    if (auto third = play_at(*again); !third) return third;
+  }
+  return spotify::PlayerPlay(Client(), ctx, {});
+}
+
+melko::Status Commands::PlayLikedSongs(gctx::Context& ctx, int position) {
+  if (auto cleared = ClearRadio(ctx); !cleared) return cleared;
+  auto radio = GetRadioPlaylist(ctx, "Saved Songs");
+  if (!radio) return radio.error();
+  const std::string& playlist_id = radio->playlist.id;
+
+  // Fetching a page may fail the operation; adding it does so only for the first page.
+  auto add_page = [&](int offset, bool must_add) -> Result<std::size_t> {
+    auto page = spotify::SavedTracks(Client(), ctx, {kPageSize, offset});
+    if (!page) return page.error();
+    std::vector<std::string> uris;
+    for (const auto& saved : page->items) {
+      if (saved.track.id) uris.push_back(TrackUri(*saved.track.id));
+    }
+    if (!uris.empty()) {
+      auto added = spotify::AddPlaylistItems(Client(), ctx, playlist_id, uris);
+      if (!added && must_add) return added.error();
+    }
+    return page->items.size();
+  };
+
+  auto first = add_page(position, true);
+  if (!first) return first.error();
+
+  melko::Status remembered;
+  auto started = spotify::PlayerPlay(Client(), ctx, {.context_uri = radio->playlist.uri, .offset_position = 0});
+  if (!started && isNoActiveError(started.error())) {
+    auto device = activateDevice(ctx);
+    if (!device) return device.error();
+    auto retried = spotify::PlayerPlay(
+        Client(), ctx, {.device_id = *device, .context_uri = radio->playlist.uri, .offset_position = 0});
+    if (!retried) return retried;
+  } else if (!started) {
+    remembered = started;
+  }
+
+  // Playback has started; the rest of the saved tracks follow while it plays.
+  std::size_t last = *first;
+  for (int page = 2; page <= kLikedSongsPages && last == static_cast<std::size_t>(kPageSize); ++page) {
+    auto more = add_page(position + kPageSize * (page - 1), false);
+    if (!more) return more.error();
+    last = *more;
+  }
+  return remembered;
+}
+
+}  // namespace melko::commands
