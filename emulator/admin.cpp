@@ -62,7 +62,7 @@ HttpReply Dispatch(Emulator& e, const HttpRequest& r) {
     return EmptyReply(204);
   }
   if (what == "setup" && m == "POST") {
-    const Setup setup = BodyOrEmpty(r).get<Setup>();
+    const WorldSetup setup = BodyOrEmpty(r).get<WorldSetup>();
     auto applied = e.Apply(setup);
     if (!applied) return AdminError(400, applied.error().message());
     return JsonReply(200, *applied);

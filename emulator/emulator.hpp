@@ -155,7 +155,7 @@ class Emulator {
   const Catalogue& catalogue() const;
 
   // Sets up devices, playback, library sizes and playlists in one call (see setup.hpp).
-  Result<SetupResult> Apply(const Setup& setup);
+  Result<SetupResult> Apply(const WorldSetup& setup);
   // Replaces the user's world by a named seed (SeedNames()); the catalogue stays.
   Status ApplySeed(const std::string& name);
   static std::vector<std::string> SeedNames();

@@ -44,6 +44,6 @@ HttpReply ServeAdmin(Emulator& emulator, const HttpRequest& request);
 
 // Seeds (state.cpp): fills the user's world. Unknown names fail.
 Status ApplySeedTo(World& w, const std::string& name);
-Result<SetupResult> ApplySetup(World& w, const Setup& setup);
+Result<SetupResult> ApplySetup(World& w, const WorldSetup& setup);
 
 }  // namespace melko::emulator

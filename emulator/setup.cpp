@@ -80,7 +80,7 @@ void from_json(const nlohmann::json& j, PlaylistSetup& v) {
   Read(j, "in_library", v.in_library);
 }
 
-void to_json(nlohmann::json& j, const Setup& v) {
+void to_json(nlohmann::json& j, const WorldSetup& v) {
   j = nlohmann::json::object();
   if (v.devices) j["devices"] = *v.devices;
   if (v.clear_playback) j["clear_playback"] = true;
@@ -93,7 +93,7 @@ void to_json(nlohmann::json& j, const Setup& v) {
   if (v.premium) j["premium"] = *v.premium;
 }
 
-void from_json(const nlohmann::json& j, Setup& v) {
+void from_json(const nlohmann::json& j, WorldSetup& v) {
   if (!j.is_object()) throw nlohmann::json::type_error::create(302, "a setup must be a JSON object", &j);
   ReadOptional(j, "devices", v.devices);
   Read(j, "clear_playback", v.clear_playback);

@@ -26,7 +26,7 @@ struct PlaybackSetup {
   // The device that plays; empty: the active device, else the first one. It becomes active.
   std::string device_id;
   // spotify:album:<id>, spotify:playlist:<id>, spotify:artist:<id>, spotify:user:<id>:collection,
-  // or "setup:playlist:<n>" for the n-th playlist (from 0) created by the same Setup.
+  // or "setup:playlist:<n>" for the n-th playlist (from 0) created by the same WorldSetup.
   // Empty: play `uris` without a context.
   std::string context_uri;
   std::vector<std::string> uris;  // track URIs, used when context_uri is empty
@@ -50,7 +50,7 @@ struct PlaylistSetup {
 };
 
 // Every member is optional: what is absent stays as it was.
-struct Setup {
+struct WorldSetup {
   std::optional<std::vector<DeviceSetup>> devices;  // replaces the device list
   bool clear_playback = false;                      // nothing plays afterwards
   std::optional<PlaybackSetup> playback;            // applied after everything else
@@ -101,8 +101,8 @@ void to_json(nlohmann::json& j, const PlaybackSetup& v);
 void from_json(const nlohmann::json& j, PlaybackSetup& v);
 void to_json(nlohmann::json& j, const PlaylistSetup& v);
 void from_json(const nlohmann::json& j, PlaylistSetup& v);
-void to_json(nlohmann::json& j, const Setup& v);
-void from_json(const nlohmann::json& j, Setup& v);
+void to_json(nlohmann::json& j, const WorldSetup& v);
+void from_json(const nlohmann::json& j, WorldSetup& v);
 void to_json(nlohmann::json& j, const SetupResult& v);
 void to_json(nlohmann::json& j, const PlayerView& v);
 void to_json(nlohmann::json& j, const PlaylistView& v);

@@ -1,4 +1,4 @@
-// Setting up the world (Setup and the named seeds) and reading it back for assertions.
+// Setting up the world (WorldSetup and the named seeds) and reading it back for assertions.
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -118,7 +118,7 @@ Status SetPlayback(World& w, const PlaybackSetup& s, const std::vector<std::stri
 
 }  // namespace
 
-Result<SetupResult> ApplySetup(World& w, const Setup& s) {
+Result<SetupResult> ApplySetup(World& w, const WorldSetup& s) {
   SetupResult result;
   Settle(w);
   if (s.premium) w.premium = *s.premium;
@@ -182,7 +182,7 @@ Status ApplySeedTo(World& w, const std::string& name) {
   if (name != "empty" && name != "demo") return Error("emulator: unknown seed \"" + name + "\" (known: empty, demo)");
   w.ResetUser();
   if (name == "empty") return {};
-  Setup s;
+  WorldSetup s;
   DeviceSetup laptop;
   laptop.name = "Ada's Laptop";
   laptop.type = "Computer";
@@ -225,7 +225,7 @@ Status ApplySeedTo(World& w, const std::string& name) {
   return {};
 }
 
-Result<SetupResult> Emulator::Apply(const Setup& setup) {
+Result<SetupResult> Emulator::Apply(const WorldSetup& setup) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->world.now = impl_->Now();
   return ApplySetup(impl_->world, setup);
