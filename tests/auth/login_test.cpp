@@ -1,0 +1,266 @@
+// Signing in: the stored token, its refresh, the first login through the browser, and the
+// failures that stop melko.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "auth/token.hpp"
+#include "config/values.hpp"
+#include "spotify/client.hpp"
+#include "support/emulated_account.hpp"
+
+namespace melko {
+namespace {
+
+using testing::EmulatedAccount;
+using testing::FatalExit;
+
+int CountRequests(const EmulatedAccount& account, const std::string& method, const std::string& path) {
+  int n = 0;
+  for (const auto& r : account.emu().Requests()) n += r.method == method && r.path == path ? 1 : 0;
+  return n;
+}
+
+auth::Token ReadTokenFile(const EmulatedAccount& account) {
+  auto token = auth::DecodeTokenFile(account.home().dir().Read("config/melko/auth.json"));
+  EXPECT_TRUE(token.ok());
+  return token.ok() ? *token : auth::Token{};
+}
+
+mode_t FileMode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+// A free loopback port for a callback server.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST(AuthStoredToken, ValidTokenIsUsedAsIsAndWrittenBackPrivately) {
+  EmulatedAccount account;
+  const auth::Token before = ReadTokenFile(account);
+  EXPECT_EQ(account.commands().User(), "ada");
+  EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 0);
+  const auth::Token after = ReadTokenFile(account);
+  EXPECT_EQ(after.access_token, before.access_token);
+  EXPECT_EQ(FileMode(account.home().MelkoDir() + "/auth.json"), 0600u);
+}
+
+TEST(AuthStoredToken, TokenExpiringWithinTenSecondsIsRefreshedBeforeFirstUse) {
+  EmulatedAccount account;
+  account.WriteToken(std::chrono::seconds(5));
+  const auth::Token before = ReadTokenFile(account);
+  EXPECT_EQ(account.commands().User(), "ada");
+  EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 1);
+  const auth::Token after = ReadTokenFile(account);
+  EXPECT_NE(after.access_token, before.access_token);
+  EXPECT_FALSE(after.refresh_token.empty()) << "a refresh answer without a refresh token keeps the old one";
+  EXPECT_GT(after.expiry, before.expiry);
+}
+
+TEST(AuthStoredToken, ZeroExpiryIsNeverRefreshed) {
+  EmulatedAccount account;
+  auth::Token token = ReadTokenFile(account);
+  token.expiry = WallTime::Zero();
+  account.home().dir().Write("config/melko/auth.json", *auth::EncodeTokenFile(token));
+  EXPECT_EQ(account.commands().User(), "ada");
+  EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 0);
+  EXPECT_NE(account.home().dir().Read("config/melko/auth.json").find("\"expiry\": \"0001-01-01T00:00:00Z\""),
+            std::string::npos);
+}
+
+TEST(AuthStoredToken, BrokenFilesAndRefusedRefreshesStopWithStatusTwo) {
+  struct Case {
+    std::string name;
+    std::string file;  // empty: an expired token whose refresh the service refuses
+    std::string needle;
+  };
+  const Case cases[] = {
+      {"corrupt", "{not json", "auth.json"},
+      {"wrong shape", "[1,2]", "auth.json"},
+      {"bad expiry", R"({"access_token":"a","expiry":"tomorrow"})", "expiry"},
+      {"refused refresh", "", "six months"},
+  };
+  for (const auto& c : cases) {
+    EmulatedAccount account;
+    if (c.file.empty()) {
+      account.WriteToken(std::chrono::seconds(-60));
+      account.emu().RevokeRefreshTokens();
+    } else {
+      account.home().dir().Write("config/melko/auth.json", c.file);
+    }
+    try {
+      account.commands().Client();
+      ADD_FAILURE() << c.name << ": the login went on";
+    } catch (const FatalExit& e) {
+      EXPECT_EQ(e.code, 2) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.needle), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+}
+
+TEST(AuthConfig, MissingSettingsPrintTheHelpAndStop) {
+  EmulatedAccount account;
+  account.commands();
+  config::ProcessValues().ClientSecret.clear();
+  try {
+    account.commands().Client();
+    ADD_FAILURE() << "no error";
+  } catch (const FatalExit& e) {
+    EXPECT_EQ(e.code, 2);
+    EXPECT_STREQ(e.what(), "\nINVALID CONFIG");
+  }
+  const std::string out = account.Out();
+  EXPECT_EQ(out.rfind("PLEASE WRITE YOUR CONFIG FILE IN " + account.home().MelkoDir() + "/client.yml\n", 0), 0u);
+  EXPECT_NE(out.find("GO HERE TO AND MAKE AN APPLICATION: https://"), std::string::npos);
+  EXPECT_NE(out.find("http://127.0.0.1:8888/callback"), std::string::npos);
+  const std::string sample = "\nclient_id: \"idgoesherelikethis\"\nclient_secret: \"secretgoesherelikethis\"\nport: \"8888\"\n\n";
+  ASSERT_GE(out.size(), sample.size());
+  EXPECT_EQ(out.substr(out.size() - sample.size()), sample);
+}
+
+TEST(AuthConcurrency, TwoOperationsAtOnceLogInOnce) {
+  EmulatedAccount account;
+  account.WriteToken(std::chrono::seconds(-60));  // the login has to refresh, which takes a while
+  auto& commands = account.commands();
+  std::string users[2];
+  std::thread a([&] { users[0] = commands.User(); });
+  std::thread b([&] { users[1] = commands.User(); });
+  a.join();
+  b.join();
+  EXPECT_EQ(users[0], "ada");
+  EXPECT_EQ(users[1], "ada");
+  EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 1);
+  EXPECT_EQ(CountRequests(account, "GET", "/v1/me"), 1);
+}
+
+// The browser login end to end: the built melko, the emulator, and a stand-in browser.
+class AuthFirstLogin : public ::testing::Test {
+ protected:
+  AuthFirstLogin() : port_(FreePort()), account_(Options(port_)) {
+    std::filesystem::remove(account_.home().MelkoDir() + "/auth.json");
+    account_.WriteConfig(port_);
+    const std::string bin = account_.home().root() + "/bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(MELKO_SOURCE_DIR "/tests/auth/fake-xdg-open", bin + "/xdg-open");
+  }
+
+  static emulator::Options Options(int port) {
+    emulator::Options o;
+    o.redirect_uris = {"http://127.0.0.1:" + std::to_string(port) + "/callback"};
+    return o;
+  }
+
+  testing::ProcessResult Login(const std::string& mode, const std::vector<std::string>& args = {"devices"}) {
+    auto env = account_.MelkoEnv();
+    env["PATH"] = account_.home().root() + "/bin:" + env["PATH"];
+    env["FAKE_BROWSER_MODE"] = mode;
+    env["FAKE_BROWSER_OUT"] = account_.home().root() + "/browser";
+    std::vector<std::string> argv{MELKO_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::RunProcess(argv, env);
+  }
+
+  std::string Browser() const { return account_.home().dir().Read("browser"); }
+  std::string BrowserStatus() const { return account_.home().dir().Read("browser.status"); }
+
+  int port_;
+  EmulatedAccount account_;
+};
+
+TEST_F(AuthFirstLogin, BrowserApprovalCompletesTheLoginAndTheCommandRuns) {
+  auto r = Login("follow");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string address_start = account_.emu().AccountsUrl() + "/authorize?client_id=";
+  EXPECT_EQ(r.out.rfind(address_start, 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find(address_start, 1), std::string::npos) << "the address is printed once";
+  EXPECT_NE(r.out.find("&redirect_uri=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port_) + "%2Fcallback"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("&response_type=code&scope=ugc-image-upload%20playlist-read-private"), std::string::npos);
+  EXPECT_NE(r.out.find("\nYou are logged in as: ada\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[]"), std::string::npos) << "devices ran after the login";
+  EXPECT_EQ(Browser(), "Login Completed!");
+  EXPECT_EQ(FileMode(account_.home().MelkoDir() + "/auth.json"), 0600u);
+
+  // The next run reuses the token without a browser.
+  auto again = Login("follow");
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_EQ(again.out.find("authorize"), std::string::npos);
+}
+
+TEST_F(AuthFirstLogin, RefusedOrForgedCallbacksGet403AndStatusOne) {
+  struct Case {
+    std::string mode;
+    bool deny;
+    std::string logged;
+  };
+  for (const Case& c : {Case{"forge-state", false, "spotify: redirect state parameter doesn't match"},
+                        Case{"drop-code", false, "spotify: didn't get access code"}}) {
+    auto r = Login(c.mode);
+    EXPECT_EQ(r.exit_code, 1) << c.mode << ": " << r.err;
+    EXPECT_EQ(BrowserStatus(), "403") << c.mode;
+    EXPECT_EQ(Browser(), "Couldn't get token\n") << c.mode;
+    EXPECT_NE(r.err.find(c.logged), std::string::npos) << r.err;
+    EXPECT_FALSE(account_.home().dir().Exists("config/melko/auth.json")) << c.mode;
+  }
+}
+
+TEST(AuthFirstLoginDenied, AccessDeniedGets403AndStatusOne) {
+  const int port = FreePort();
+  emulator::Options o;
+  o.redirect_uris = {"http://127.0.0.1:" + std::to_string(port) + "/callback"};
+  o.deny_consent = true;
+  EmulatedAccount account(o);
+  std::filesystem::remove(account.home().MelkoDir() + "/auth.json");
+  account.WriteConfig(port);
+  const std::string bin = account.home().root() + "/bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(MELKO_SOURCE_DIR "/tests/auth/fake-xdg-open", bin + "/xdg-open");
+  auto env = account.MelkoEnv();
+  env["PATH"] = bin + ":" + env["PATH"];
+  env["FAKE_BROWSER_OUT"] = account.home().root() + "/browser";
+  auto r = testing::RunProcess({MELKO_BINARY, "devices"}, env);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("spotify: auth failed - access_denied"), std::string::npos) << r.err;
+  EXPECT_EQ(account.home().dir().Read("browser"), "Couldn't get token\n");
+  EXPECT_FALSE(account.home().dir().Exists("config/melko/auth.json"));
+}
+
+TEST_F(AuthFirstLogin, MissingMelkoFolderStopsWithFailedToSaveAuth) {
+  std::filesystem::remove_all(account_.home().MelkoDir());
+  auto env = account_.MelkoEnv();
+  env["PATH"] = account_.home().root() + "/bin:" + env["PATH"];
+  env["CLIENT_ID"] = account_.emu().options().client_id;
+  env["CLIENT_SECRET"] = account_.emu().options().client_secret;
+  env["PORT"] = std::to_string(port_);
+  auto r = testing::RunProcess({MELKO_BINARY, "devices"}, env);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("FAILED TO SAVE AUTH"), std::string::npos) << r.err;
+}
+
+TEST(AuthEndToEnd, NoConfigurationPrintsTheHelpAndStatusTwo) {
+  testing::MelkoHome home;
+  auto r = home.Run({"pause"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out.rfind("PLEASE WRITE YOUR CONFIG FILE IN " + home.MelkoDir() + "/client.yml\n", 0), 0u) << r.out;
+  EXPECT_NE(r.err.find("INVALID CONFIG"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace melko
