@@ -24,7 +24,7 @@ std::string Help::ShortHelpView(const std::vector<KeyBinding>& bindings, int wid
     const std::string sep = first ? "" : short_separator;
     const int entry_width = StringWidth(sep) + StringWidth(b.help_key) + 1 + StringWidth(b.help_desc);
     if (width > 0 && used + entry_width > width) {
-      const std::string tail = " " + ellipsis;
+      const std::string tail = first ? ellipsis : " " + ellipsis;
       if (used + StringWidth(tail) <= width) out += styles.ellipsis.Render(tail);
       break;
     }
