@@ -88,6 +88,7 @@ HttpReply ServeApi(World& w, const std::vector<Route>& routes, HttpRequest reque
   }
   const AccessToken* token = nullptr;
   if (auto refused = CheckToken(w, request, &token)) return *refused;
+  request.scopes = token->scopes;
   if (!w.business()) {
     if (found->availability == Availability::Business) return ApiError(403, "Forbidden");
     if (found->availability == Availability::BusinessOrGone) return EmptyReply(404);
