@@ -15,15 +15,23 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct HandleHolder {
+  CURL* handle = nullptr;
+  void Release() {
+    if (handle != nullptr) curl_easy_cleanup(handle);
+    handle = nullptr;
+  }
+  ~HandleHolder() { Release(); }
+};
+
+HandleHolder& ThreadHolder() {
+  thread_local HandleHolder holder;
+  return holder;
+}
+
 // The calling thread's handle; curl keeps its connection alive between requests.
 CURL* ThreadHandle() {
-  struct Holder {
-    CURL* handle = nullptr;
-    ~Holder() {
-      if (handle != nullptr) curl_easy_cleanup(handle);
-    }
-  };
-  thread_local Holder holder;
+  HandleHolder& holder = ThreadHolder();
   if (holder.handle == nullptr) {
     GlobalInit();
     holder.handle = curl_easy_init();
@@ -66,6 +74,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 }  // namespace
+
+void ReleaseThreadConnection() { ThreadHolder().Release(); }
 
 Transport::Transport(TransportLimits limits) : limits_(limits) { GlobalInit(); }
 

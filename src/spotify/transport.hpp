@@ -46,6 +46,9 @@ class Transport {
   TransportLimits limits_;
 };
 
+// Closes the calling thread's connection (it is reopened by the next request).
+void ReleaseThreadConnection();
+
 // Percent-encodes everything but the unreserved characters, so that a value can never change
 // the path or the query it is placed in.
 std::string UrlEncode(std::string_view text);

@@ -3,6 +3,7 @@
 #include "auth/token.hpp"
 #include "base/files.hpp"
 #include "config/values.hpp"
+#include "spotify/transport.hpp"
 
 namespace melko::testing {
 
@@ -15,6 +16,8 @@ EmulatedAccount::EmulatedAccount(emulator::Options options)
 
 EmulatedAccount::~EmulatedAccount() {
   commands_.reset();
+  // A connection kept alive would hold the emulator's worker until its keep-alive timeout.
+  spotify::ReleaseThreadConnection();
   emulator_->Stop();
 }
 

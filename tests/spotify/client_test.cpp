@@ -1,0 +1,214 @@
+// The Web API client against the emulator: errors, encoding, timeouts, small pages.
+#include <gtest/gtest.h>
+
+#include "spotify/api_error.hpp"
+#include "spotify/catalog.hpp"
+#include "spotify/client.hpp"
+#include "spotify/player.hpp"
+#include "spotify/recommendations.hpp"
+#include "spotify/search.hpp"
+#include "spotify/transport.hpp"
+#include "emulator/emulator.hpp"
+
+namespace melko::spotify {
+namespace {
+
+class FixedToken final : public TokenSource {
+ public:
+  explicit FixedToken(std::string token) : token_(std::move(token)) {}
+  Result<std::string> AccessToken(const gctx::Context&) override { return token_; }
+
+ private:
+  std::string token_;
+};
+
+class SpotifyClient : public ::testing::Test {
+ protected:
+  explicit SpotifyClient(emulator::Profile profile = emulator::Profile::Personal,
+                         TransportLimits limits = TransportLimits{})
+      : emu_(Options(profile)), ctx_(gctx::NewContext()) {
+    EXPECT_TRUE(emu_.Start().ok());
+    client_ = std::make_unique<Client>(emu_.ApiUrl(), std::make_shared<FixedToken>(emu_.IssueTokens().access_token),
+                                       std::make_shared<Transport>(limits));
+  }
+  ~SpotifyClient() override {
+    ReleaseThreadConnection();
+    emu_.Stop();
+  }
+
+  static emulator::Options Options(emulator::Profile profile) {
+    emulator::Options o;
+    o.profile = profile;
+    o.seed = "demo";
+    return o;
+  }
+
+  std::vector<emulator::LoggedRequest> Requests(const std::string& path) const {
+    std::vector<emulator::LoggedRequest> out;
+    for (auto& r : emu_.Requests()) {
+      if (r.path == path) out.push_back(r);
+    }
+    return out;
+  }
+
+  emulator::Emulator emu_;
+  gctx::Context ctx_;
+  std::unique_ptr<Client> client_;
+};
+
+TEST(SpotifyApiError, FollowsTheServiceErrorObjectOrSaysWhyNot) {
+  struct Case {
+    int status;
+    std::string body;
+    std::map<std::string, std::string> headers;
+    std::string text;
+    std::optional<int> retry_after;
+  };
+  const Case cases[] = {
+      {404, R"({"error":{"status":404,"message":"Player command failed: No active device found","reason":"NO_ACTIVE_DEVICE"}})",
+       {}, "Player command failed: No active device found", std::nullopt},
+      {403, R"({"error":{"status":403,"message":"User not registered in the Developer Dashboard"}})", {},
+       "User not registered in the Developer Dashboard", std::nullopt},
+      {403, R"({"error":{"status":403,"message":"Player command failed: Premium required","reason":"PREMIUM_REQUIRED"}})",
+       {}, "Player command failed: Premium required", std::nullopt},
+      {502, "<html>Bad gateway</html>", {}, "spotify: couldn't decode error: (502) [<html>Bad gateway</html>]",
+       std::nullopt},
+      {404, "", {}, "spotify: HTTP 404: Not Found (body empty)", std::nullopt},
+      {429, R"({"error":{"status":429,"message":"API rate limit exceeded"}})", {{"retry-after", "7"}},
+       "API rate limit exceeded (too many requests; try again in 7 s)", 7},
+      {429, R"({"error":{"status":429,"message":"Too many requests","reason":"QUOTA_EXCEEDED"}})",
+       {{"retry-after", "3600"}}, "Too many requests (this application's request quota is used up; try again in 3600 s)",
+       3600},
+  };
+  for (const auto& c : cases) {
+    const Error e = DecodeApiError({c.status, c.headers, c.body});
+    EXPECT_EQ(e.message(), c.text);
+    EXPECT_EQ(e.http_status(), c.status);
+    EXPECT_EQ(e.retry_after(), c.retry_after);
+  }
+  EXPECT_EQ(DecodeApiError({404, {}, R"({"error":{"status":404,"message":"x","reason":"NO_ACTIVE_DEVICE"}})"}).reason(),
+            "NO_ACTIVE_DEVICE");
+}
+
+TEST_F(SpotifyClient, IdsAreEncodedSoTheyCannotReachAnotherEndpoint) {
+  for (const std::string id : {"../me", "x?market=SE", "a/b", "%2e%2e"}) {
+    EXPECT_FALSE(GetAlbum(*client_, ctx_, id).ok()) << id;
+  }
+  for (const auto& r : emu_.Requests()) {
+    EXPECT_EQ(r.path.rfind("/v1/albums/", 0), 0u) << r.path;
+    EXPECT_EQ(r.Param("market"), "") << r.path;
+  }
+}
+
+TEST_F(SpotifyClient, RateLimitsAreNotRetriedAndKeepRetryAfter) {
+  emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::RateLimited(7));
+  auto devices = PlayerDevices(*client_, ctx_);
+  ASSERT_FALSE(devices.ok());
+  EXPECT_EQ(devices.error().retry_after(), 7);
+  EXPECT_NE(devices.error().message().find("try again in 7 s"), std::string::npos);
+  EXPECT_EQ(Requests("/v1/me/player/devices").size(), 1u);
+}
+
+TEST_F(SpotifyClient, OddAnswersAreClearErrors) {
+  emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::Malformed(200));
+  auto malformed = PlayerDevices(*client_, ctx_);
+  ASSERT_FALSE(malformed.ok());
+  EXPECT_NE(malformed.error().message().find("not valid JSON"), std::string::npos) << malformed.error().message();
+
+  // (On a reused connection curl sends the request again on a new one; on a new one the drop shows.)
+  ReleaseThreadConnection();
+  emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::Dropped());
+  EXPECT_FALSE(PlayerDevices(*client_, ctx_).ok());
+  emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::ServerError(503));
+  auto server = PlayerDevices(*client_, ctx_);
+  ASSERT_FALSE(server.ok());
+  EXPECT_EQ(server.error().http_status(), 503);
+  EXPECT_TRUE(PlayerDevices(*client_, ctx_).ok()) << "faults are used up";
+}
+
+class SpotifyClientShortTimeout : public SpotifyClient {
+ protected:
+  SpotifyClientShortTimeout()
+      : SpotifyClient(emulator::Profile::Personal,
+                      TransportLimits{std::chrono::milliseconds(1000), std::chrono::milliseconds(300)}) {}
+};
+
+TEST_F(SpotifyClientShortTimeout, ASlowAnswerEndsWithAnErrorNamingTheTimeout) {
+  emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::Slow(std::chrono::milliseconds(2000)));
+  auto devices = PlayerDevices(*client_, ctx_);
+  ASSERT_FALSE(devices.ok());
+  EXPECT_NE(devices.error().message().find("no answer within 0.3 s (request timeout)"), std::string::npos)
+      << devices.error().message();
+}
+
+TEST_F(SpotifyClient, RecommendationSeedsAreCheckedBeforeAnyRequest) {
+  EXPECT_EQ(GetRecommendations(*client_, ctx_, {}, 10).error().message(), "spotify: at least one seed is required");
+  EXPECT_EQ(GetRecommendations(*client_, ctx_, {{"a", "b", "c"}, {"d", "e", "f"}}, 10).error().message(),
+            "spotify: exceeded maximum of 5 seeds");
+  EXPECT_TRUE(Requests("/v1/recommendations").empty());
+  const auto& track = emu_.catalogue().tracks()[0];
+  auto refused = GetRecommendations(*client_, ctx_, {{track.id}, {}}, 10);
+  ASSERT_FALSE(refused.ok()) << "today's applications have no recommendations";
+  EXPECT_NE(refused.error().message().find("no access to recommendations"), std::string::npos);
+}
+
+TEST_F(SpotifyClient, SearchAsksForFiftyAndFallsBackToPagesTheServiceAccepts) {
+  auto first = Search(*client_, ctx_, "a", "album,artist,playlist,track", 50, 0);
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  auto requests = Requests("/v1/search");
+  ASSERT_EQ(requests.size(), 6u) << "one refused request of 50, then five of 10";
+  EXPECT_EQ(requests[0].Param("limit"), "50");
+  EXPECT_EQ(requests[0].status, 400);
+  std::set<std::string> offsets;
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].Param("limit"), "10");
+    offsets.insert(requests[i].Param("offset"));
+  }
+  EXPECT_EQ(offsets, (std::set<std::string>{"0", "10", "20", "30", "40"}));
+  ASSERT_TRUE(first->tracks.has_value());
+  EXPECT_EQ(first->tracks->limit, 50);
+  EXPECT_EQ(first->tracks->offset, 0);
+  EXPECT_EQ(first->tracks->items.size(), std::min<std::size_t>(50, first->tracks->total));
+
+  // The page from offset 50 starts where the first left off, and the cap is remembered.
+  emu_.ClearRequests();
+  auto second = Search(*client_, ctx_, "a", "album,artist,playlist,track", 50, 50);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(Requests("/v1/search").size(), 5u);
+  if (first->tracks->total > 50 && !second->tracks->items.empty()) {
+    EXPECT_NE(second->tracks->items[0].id, first->tracks->items[0].id);
+  }
+}
+
+TEST_F(SpotifyClient, ArtistAlbumsAreFetchedInAcceptedPagesToo) {
+  const auto& artist = emu_.catalogue().artists()[0];
+  auto page = ArtistAlbumsPage(*client_, ctx_, artist.id, "album,single,album,single,appears_on", "US", 50, 0);
+  ASSERT_TRUE(page.ok()) << page.error().message();
+  EXPECT_EQ(page->limit, 50);
+  EXPECT_EQ(page->items.size(), std::min<std::size_t>(50, artist.album_ids.size()));
+  EXPECT_GE(Requests("/v1/artists/" + artist.id + "/albums").size(), 2u);
+}
+
+class SpotifyClientBusiness : public SpotifyClient {
+ protected:
+  SpotifyClientBusiness() : SpotifyClient(emulator::Profile::Business) {}
+};
+
+TEST_F(SpotifyClientBusiness, OlderApplicationsGetWholePagesAndRecommendations) {
+  auto result = Search(*client_, ctx_, "a", "album,artist,playlist,track", 50, 0);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(Requests("/v1/search").size(), 1u);
+  const auto& track = emu_.catalogue().tracks()[0];
+  auto recs = GetRecommendations(*client_, ctx_, {{track.id}, {}}, 20);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  EXPECT_EQ(recs->tracks.size(), 20u);
+}
+
+TEST_F(SpotifyClient, ABurstFromOneThreadUsesOneConnection) {
+  const int before = emu_.ConnectionsOpened();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(PlayerDevices(*client_, ctx_).ok());
+  EXPECT_EQ(emu_.ConnectionsOpened() - before, 1);
+}
+
+}  // namespace
+}  // namespace melko::spotify
