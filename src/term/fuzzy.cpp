@@ -18,9 +18,23 @@ constexpr int kMaxLeadingPenalty = 8;
 constexpr int kExactCaseBonus = 1;
 constexpr int kImpossible = std::numeric_limits<int>::min() / 4;
 
+// Folds case and, for Latin letters, accents: "Björk" is found by typing "bjork".
 char32_t Fold(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 32 : c;
+  if (c >= 0xC0 && c <= 0xFF) {
+    // À..ÿ without their accents; × and ÷ stay themselves, ß and þ have no plain letter.
+    static constexpr char32_t kLatin1[] =
+        U"aaaaaaaceeeeiiiidnooooo\u00d7ouuuuy\u00fe\u00df"
+        U"aaaaaaaceeeeiiiidnooooo\u00f7ouuuuy\u00fey";
+    return kLatin1[c - 0xC0];
+  }
+  if (c >= 0x100 && c <= 0x17F) {
+    // Latin Extended-A comes in upper/lower pairs of one base letter.
+    static constexpr char kExtendedA[] =
+        "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiiiiijjkkkllllllllllnnnnnnnnnoooooooorrrrrrssssssssttttttuuuuuu"
+        "uuuuuuwwyyyzzzzzzs";
+    return static_cast<char32_t>(kExtendedA[c - 0x100]);
+  }
   if (c >= 0x391 && c <= 0x3A9) return c + 32;
   if (c >= 0x410 && c <= 0x42F) return c + 32;
   if (c >= 0x400 && c <= 0x40F) return c + 80;
@@ -49,7 +63,10 @@ bool IsSeparator(char32_t c) {
   }
 }
 
-bool IsUpper(char32_t c) { return Fold(c) != c; }
+bool IsUpper(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
+         (c >= 0x400 && c <= 0x42F);
+}
 bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 std::vector<char32_t> Runes(std::string_view text) {

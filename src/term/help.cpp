@@ -8,10 +8,10 @@ namespace melko::term {
 
 HelpStyles DefaultHelpStyles() {
   return HelpStyles{
-      Style().Foreground(Color::Hex("#909090")),
-      Style().Foreground(Color::Hex("#5c5c5c")),
-      Style().Foreground(Color::Hex("#3c3c3c")),
-      Style().Foreground(Color::Hex("#3c3c3c")),
+      Style().Foreground(Color::Hex("#c0c0c0")),
+      Style().Foreground(Color::Hex("#808080")),
+      Style().Foreground(Color::Hex("#626262")),
+      Style().Foreground(Color::Hex("#626262")),
   };
 }
 

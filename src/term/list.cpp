@@ -13,10 +13,11 @@ List::List(std::vector<Item> items, int width, int height) : width_(width), heig
 
 void List::SetItems(std::vector<Item> items) {
   const int index = Index();
-  items_ = std::move(items);
-  filter_values_.clear();
-  filter_values_.reserve(items_.size());
-  for (const Item& item : items_) filter_values_.push_back(item.FilterValue());
+  auto values = std::make_shared<std::vector<std::string>>();
+  values->reserve(items.size());
+  for (const Item& item : items) values->push_back(item.FilterValue());
+  items_ = std::make_shared<const std::vector<Item>>(std::move(items));
+  filter_values_ = std::move(values);
   Refilter();
   UpdatePagination();
   Select(index);
@@ -27,18 +28,18 @@ void List::Refilter() {
     matches_.reset();
     return;
   }
-  matches_ = FuzzyFind(filter_input_.Value(), filter_values_);
+  matches_ = FuzzyFind(filter_input_.Value(), *filter_values_);
 }
 
 std::vector<Item> List::VisibleItems() const {
-  if (!matches_) return items_;
+  if (!matches_) return *items_;
   std::vector<Item> out;
   out.reserve(matches_->size());
-  for (const FuzzyMatch& m : *matches_) out.push_back(items_[static_cast<std::size_t>(m.index)]);
+  for (const FuzzyMatch& m : *matches_) out.push_back((*items_)[static_cast<std::size_t>(m.index)]);
   return out;
 }
 
-int List::VisibleCount() const { return static_cast<int>(matches_ ? matches_->size() : items_.size()); }
+int List::VisibleCount() const { return static_cast<int>(matches_ ? matches_->size() : items_->size()); }
 
 int List::Index() const { return paginator_.Page() * paginator_.PerPage() + cursor_; }
 
@@ -50,7 +51,7 @@ int List::GlobalIndex() const {
 
 const Item* List::SelectedItem() const {
   const int global = GlobalIndex();
-  return global < 0 ? nullptr : &items_[static_cast<std::size_t>(global)];
+  return global < 0 ? nullptr : &(*items_)[static_cast<std::size_t>(global)];
 }
 
 void List::Select(int index) {

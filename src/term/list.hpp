@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ class List {
   // Replaces all entries; the filter is applied again and the cursor stays where it was, as far as it can.
   void SetItems(std::vector<Item> items);
   // All entries, whatever the filter shows.
-  const std::vector<Item>& Items() const { return items_; }
+  const std::vector<Item>& Items() const { return *items_; }
   // The entries the filter lets through, in the order shown (all entries when unfiltered).
   std::vector<Item> VisibleItems() const;
   // Number of entries the filter lets through.
@@ -180,9 +181,10 @@ class List {
   std::string StatusLine() const;
   void AppendEntries(std::vector<std::string>& lines) const;
 
-  std::vector<Item> items_;
-  std::vector<std::string> filter_values_;          // FilterValue() of every entry, computed once per SetItems
-  std::optional<std::vector<FuzzyMatch>> matches_;  // the shown entries while a filter is set
+  // Shared and never changed in place, so copies of a list (models are values) cost next to nothing.
+  std::shared_ptr<const std::vector<Item>> items_;
+  std::shared_ptr<const std::vector<std::string>> filter_values_;  // FilterValue() of every entry
+  std::optional<std::vector<FuzzyMatch>> matches_;                 // the shown entries while a filter is set
   Paginator paginator_;
   int cursor_ = 0;
   int width_ = 0;

@@ -116,13 +116,13 @@ void List::AppendEntries(std::vector<std::string>& lines) const {
   static const std::vector<int> kNoPositions;
   for (int i = first; i < last; ++i) {
     const int global = matches_ ? (*matches_)[static_cast<std::size_t>(i)].index : i;
-    const Item& item = items_[static_cast<std::size_t>(global)];
+    const Item& item = (*items_)[static_cast<std::size_t>(global)];
     const std::string title = item.Title();
     const std::string desc = item.Description();
     // Matched characters are marked where the filter value spells out the title (and then the description).
     std::vector<int> title_marks, desc_marks;
     if (matches_ && !filter_input_.Value().empty()) {
-      const std::string& value = filter_values_[static_cast<std::size_t>(global)];
+      const std::string& value = (*filter_values_)[static_cast<std::size_t>(global)];
       const std::vector<int>& positions = (*matches_)[static_cast<std::size_t>(i)].matched;
       if (value.compare(0, title.size(), title) == 0) {
         const int title_runes = RuneCount(title);

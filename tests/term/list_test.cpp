@@ -198,6 +198,10 @@ TEST(TermFuzzy, MatchesAndPositions) {
       {"db", "Daft Punk - Da Bomb", true, {12, 15}},
       {"東京", "Tokyo 東京 tower", true, {6, 7}},
       {"ÉT", "été", true, {0, 1}},
+      {"bjork", "Björk", true, {0, 1, 2, 3, 4}},
+      {"sigur ros", "Sigur Rós", true, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"lodz", "Łódź", true, {0, 1, 2, 3}},
+      {"ss", "ß", false, {}},
       {"toolong", "tool", false, {}},
   };
   for (const auto& c : cases) {
