@@ -1,0 +1,48 @@
+// The radio's store of track ids already used: one SQLite table in melko/radio.db.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/error.hpp"
+
+namespace melko::commands {
+
+class SeenTracks {
+ public:
+  // Opens the database file at `path`, creating the file (not its folder) when missing.
+  // The table is neither created nor probed here.
+  static Result<std::shared_ptr<SeenTracks>> Open(const std::string& path);
+
+  SeenTracks(const SeenTracks&) = delete;
+  SeenTracks& operator=(const SeenTracks&) = delete;
+  ~SeenTracks();
+
+  // DROP TABLE IF EXISTS radio.
+  Status DropTable();
+  // CREATE TABLE IF NOT EXISTS radio (id string PRIMARY KEY).
+  Status CreateTable();
+  // SELECT id FROM radio WHERE id = ?: true when a row came back, false when there is none,
+  // an error for anything else (a missing table among them).
+  Result<bool> Contains(const std::string& track_id);
+  // INSERT INTO radio (id) VALUES (?): records one track id.
+  Status Record(const std::string& track_id);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  SeenTracks(std::string path, SQLite::Database db);
+
+  std::string path_;
+  SQLite::Database db_;
+  // Prepared on first use and kept: preparing costs more than running them. They are reset
+  // after every use so that dropping the table is never blocked by an open statement.
+  std::optional<SQLite::Statement> select_;
+  std::optional<SQLite::Statement> insert_;
+};
+
+}  // namespace melko::commands

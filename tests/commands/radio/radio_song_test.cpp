@@ -1,0 +1,326 @@
+// Radios from a song, from an artist, and the `radio` command: the requests in the order
+// sent, the batches, the play request and what the store holds afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "commands/radio/radio_fixture.hpp"
+
+namespace melko::radio_testing {
+namespace {
+
+using emulator::Profile;
+
+spotify::SimplifiedTrack SeedSong(int i = 10) {
+  spotify::SimplifiedTrack t;
+  t.id = CatalogueTrackId(i);
+  t.name = "Seed Song";
+  return t;
+}
+
+spotify::SimplifiedArtist SeedArtist() {
+  spotify::SimplifiedArtist artist;
+  artist.id = emulator::Catalogue::Standard().artists().at(3).id;
+  artist.name = "Seed Artist";
+  return artist;
+}
+
+// The ids of every add request, in order.
+std::vector<std::vector<std::string>> Batches(RadioAccount& a) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& r : Only(a.Sent(), "POST", "/playlists/")) out.push_back(Ids(BodyUris(r)));
+  return out;
+}
+
+std::vector<std::string> Concat(const std::vector<std::vector<std::string>>& batches) {
+  std::vector<std::string> all;
+  for (const auto& b : batches) all.insert(all.end(), b.begin(), b.end());
+  return all;
+}
+
+// What every builder sends after its first recommendation request, with `play` standing for
+// the play requests.
+std::vector<std::string> Road(bool radio_recorded, const std::vector<std::string>& play, bool repeat) {
+  std::vector<std::string> calls;
+  if (!radio_recorded) calls.push_back("POST /me/playlists");
+  calls.insert(calls.end(), {"DELETE /me/library", "PUT /me/player/pause", "POST /me/playlists", "POST /playlists/*"});
+  calls.insert(calls.end(), play.begin(), play.end());
+  if (repeat) calls.push_back("PUT /me/player/repeat");
+  for (int i = 0; i < 4; ++i) calls.insert(calls.end(), {"GET /recommendations", "POST /playlists/*"});
+  return calls;
+}
+
+// Calls with the playlist id replaced by "*".
+std::vector<std::string> Shape(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const auto& c : calls) {
+    out.push_back(c.rfind("POST /playlists/", 0) == 0 || c.rfind("DELETE /playlists/", 0) == 0 ||
+                          c.rfind("GET /playlists/", 0) == 0
+                      ? c.substr(0, c.find("/playlists/") + 11) + "*"
+                      : c);
+  }
+  return out;
+}
+
+void ExpectNoRepeats(const std::vector<std::string>& ids) {
+  std::set<std::string> seen;
+  for (const auto& id : ids) EXPECT_TRUE(seen.insert(id).second) << id << " added twice";
+}
+
+TEST(RadioSong, SendsTheRequestsInOrderWithOrWithoutARecordedRadio) {
+  for (bool recorded : {false, true}) {
+    RadioAccount a;
+    ASSERT_OK(a.emu().Apply(a.Playing()));
+    if (recorded) {
+      auto old = a.commands().CreateRadioPlaylist(a.ctx(), "Old");
+      ASSERT_OK(old);
+      a.ClearLog();
+    }
+    ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0));
+    std::vector<std::string> want{"GET /recommendations"};
+    for (const auto& c : Road(recorded, {"PUT /me/player/play"}, true)) want.push_back(c);
+    EXPECT_EQ(Shape(a.Calls()), want) << "recorded=" << recorded;
+    const auto sent = a.Sent();
+    EXPECT_EQ(sent.at(0).raw_query, "limit=99&seed_tracks=" + CatalogueTrackId(10));
+    const auto creates = Only(sent, "POST", "/me/playlists");
+    EXPECT_EQ(creates.back().Json()["name"], "Seed Song - autoradio");
+    const auto repeat = Only(sent, "PUT", "/me/player/repeat");
+    ASSERT_EQ(repeat.size(), 1u);
+    EXPECT_EQ(repeat[0].raw_query, "state=context");
+    // A fresh store: the first batch is the seed and the whole first answer. The follow-ups
+    // are seeded by its second entry (the source draws the low end, k = 0).
+    const auto batches = Batches(a);
+    ASSERT_EQ(batches.size(), 5u);
+    ASSERT_GE(batches[0].size(), 3u);
+    EXPECT_EQ(batches[0][0], CatalogueTrackId(10));
+    const auto recs = Only(sent, "GET", "/recommendations");
+    for (std::size_t i = 1; i < recs.size(); ++i) {
+      EXPECT_EQ(recs[i].raw_query, "limit=100&seed_tracks=" + batches[0][2]);
+    }
+  }
+}
+
+TEST(RadioSong, TheFirstBatchLeadsWithTheSeedAndAddsEachNewRecommendationOnce) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  const std::string seed = CatalogueTrackId(10);
+  const std::string r1 = CatalogueTrackId(20), r2 = CatalogueTrackId(21), r3 = CatalogueTrackId(22);
+  a.ScriptRecommendations({r1, seed, r2, r1, r3});
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0));
+  const auto batches = Batches(a);
+  ASSERT_EQ(batches.size(), 5u);
+  EXPECT_EQ(batches[0], (std::vector<std::string>{seed, r1, r2, r3}));
+  // The store holds the seed and every track added, each once, in the order added.
+  const auto all = Concat(batches);
+  ExpectNoRepeats(all);
+  EXPECT_EQ(a.StoreIds(), all);
+  // The playlist holds exactly what was added.
+  const std::string playlist_id = Only(a.Sent(), "POST", "/playlists/").front().path.substr(14, 22);
+  EXPECT_EQ(a.emu().Playlist(playlist_id)->uris, Uris(all));
+}
+
+TEST(RadioSong, FollowUpBatchesAreSeededInsideTheListAndSentEvenWhenEmpty) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  const std::vector<std::string> first = {CatalogueTrackId(30), CatalogueTrackId(31), CatalogueTrackId(32),
+                                          CatalogueTrackId(33)};
+  a.ScriptRecommendations(first);                                            // the first answer
+  a.ScriptRecommendations({CatalogueTrackId(30), CatalogueTrackId(33)}, 4);  // all recorded already
+  for (std::int64_t k : {1, 0, 1, 1}) a.random().Push(k);
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0));
+  const auto recs = Only(a.Sent(), "GET", "/recommendations");
+  ASSERT_EQ(recs.size(), 5u);
+  std::vector<std::string> seeds;
+  for (std::size_t i = 1; i < recs.size(); ++i) {
+    EXPECT_EQ(recs[i].Param("limit"), "100");
+    seeds.push_back(recs[i].Param("seed_tracks"));
+  }
+  // k in [0, n - 3] picks index k + 1: never the first or the last recommendation.
+  EXPECT_EQ(seeds, (std::vector<std::string>{first[2], first[1], first[2], first[2]}));
+  for (const auto& d : a.random().draws()) EXPECT_EQ(std::make_pair(d.lo, d.hi), std::make_pair(0L, 1L));
+  const auto adds = Only(a.Sent(), "POST", "/playlists/");
+  ASSERT_EQ(adds.size(), 5u);
+  for (std::size_t i = 1; i < adds.size(); ++i)
+    EXPECT_EQ(adds[i].Json(), (nlohmann::json{{"uris", nlohmann::json::array()}}));
+}
+
+TEST(RadioSong, FewerThanThreeRecommendationsStillGiveWhatCanBeSent) {
+  struct Case {
+    int recommended;
+    std::size_t follow_ups;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 4}, Case{2, 4}}) {
+    RadioAccount a;
+    ASSERT_OK(a.emu().Apply(a.Playing()));
+    std::vector<std::string> first;
+    for (int i = 0; i < c.recommended; ++i) first.push_back(CatalogueTrackId(40 + i));
+    a.ScriptRecommendations(first);
+    ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0));
+    const auto recs = Only(a.Sent(), "GET", "/recommendations");
+    ASSERT_EQ(recs.size(), 1 + c.follow_ups) << c.recommended;
+    for (std::size_t i = 1; i < recs.size(); ++i) {
+      EXPECT_NE(std::find(first.begin(), first.end(), recs[i].Param("seed_tracks")), first.end());
+    }
+    EXPECT_EQ(Only(a.Sent(), "POST", "/playlists/").size(), 1 + c.follow_ups);
+    EXPECT_EQ(Batches(a).front().front(), CatalogueTrackId(10));
+  }
+}
+
+TEST(RadioSong, ThePlayPositionIsTheGivenOneMovedOnByTheTimeSpent) {
+  struct Case {
+    int position;
+    std::optional<std::int64_t> sent;
+  };
+  for (const Case& c : {Case{0, std::nullopt}, Case{12000, 13500}}) {
+    RadioAccount a;
+    ASSERT_OK(a.emu().Apply(a.Playing()));
+    // 1500 ms pass while the first batch is added.
+    auto& emu = a.emu();
+    a.clock().MoveWhen(
+        [&emu] {
+          for (const auto& r : emu.Requests()) {
+            if (r.method == "POST" && r.path.rfind("/v1/playlists/", 0) == 0) return true;
+          }
+          return false;
+        },
+        std::chrono::milliseconds(1500));
+    ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), SeedSong(), c.position));
+    const auto play = Only(a.Sent(), "PUT", "/me/player/play");
+    ASSERT_EQ(play.size(), 1u);
+    const auto body = play[0].Json();
+    EXPECT_EQ(body["context_uri"].get<std::string>().rfind("spotify:playlist:", 0), 0u);
+    EXPECT_EQ(body["offset"], (nlohmann::json{{"position", 0}}));
+    if (c.sent) {
+      EXPECT_EQ(body["position_ms"], *c.sent);
+    } else {
+      EXPECT_FALSE(body.contains("position_ms")) << body.dump();
+    }
+    EXPECT_TRUE(play[0].raw_query.empty());
+  }
+}
+
+TEST(RadioSong, WithoutAnActiveDeviceItWakesTheSavedOneAndPlaysAgainThere) {
+  RadioAccount a;
+  a.IdleSavedDevice();
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0));
+  std::vector<std::string> want{"GET /recommendations"};
+  for (const auto& c : Road(false, {"PUT /me/player/play", "PUT /me/player", "PUT /me/player/play"}, true)) {
+    want.push_back(c);
+  }
+  EXPECT_EQ(Shape(a.Calls()), want);
+  const auto play = Only(a.Sent(), "PUT", "/me/player/play");
+  ASSERT_EQ(play.size(), 2u);
+  EXPECT_EQ(play[0].status, 404);
+  EXPECT_EQ(play[1].raw_query, std::string("device_id=") + kDeviceId);
+  EXPECT_EQ(play[1].Json()["offset"], (nlohmann::json{{"position", 0}}));
+  EXPECT_EQ(a.emu().Player().context_uri.rfind("spotify:playlist:", 0), 0u);
+}
+
+TEST(RadioSong, APlayErrorOtherThanNoDeviceIsPassedOver) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  a.emu().AddFault("PUT", "/v1/me/player/play", emulator::Fault::ServerError(500));
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0));
+  std::vector<std::string> want{"GET /recommendations"};
+  for (const auto& c : Road(false, {"PUT /me/player/play"}, true)) want.push_back(c);
+  EXPECT_EQ(Shape(a.Calls()), want);
+}
+
+TEST(RadioSong, AFailedFirstRecommendationChangesNothing) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  auto old = a.commands().CreateRadioPlaylist(a.ctx(), "Old");
+  ASSERT_OK(old);
+  a.RecordInStore({CatalogueTrackId(1)});
+  a.ClearLog();
+  a.emu().AddFault("GET", "/v1/recommendations", emulator::Fault::ServerError(503));
+  auto radio = a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0);
+  ASSERT_FALSE(radio.ok());
+  EXPECT_EQ(radio.error().http_status(), 503);
+  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /recommendations"}));
+  EXPECT_EQ(a.StoreIds(), (std::vector<std::string>{CatalogueTrackId(1)}));
+}
+
+TEST(RadioSong, ATrackWithoutAnIdIsRefusedBeforeAnyRequest) {
+  RadioAccount a;
+  spotify::SimplifiedTrack local;
+  local.name = "Home recording";
+  auto radio = a.commands().RadioGivenSong(a.ctx(), local, 0);
+  ASSERT_FALSE(radio.ok());
+  EXPECT_NE(radio.error().message().find("Home recording"), std::string::npos);
+  EXPECT_TRUE(a.Calls().empty());
+}
+
+TEST(RadioArtist, SeedsByTheArtistAndLeadsWithNothing) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  const std::string r1 = CatalogueTrackId(50), r2 = CatalogueTrackId(51), r3 = CatalogueTrackId(52);
+  a.ScriptRecommendations({r1, r2, r1, r3});
+  ASSERT_OK(a.commands().RadioGivenArtist(a.ctx(), SeedArtist()));
+  std::vector<std::string> want{"GET /recommendations"};
+  for (const auto& c : Road(false, {"PUT /me/player/play"}, true)) want.push_back(c);
+  EXPECT_EQ(Shape(a.Calls()), want);
+  const auto sent = a.Sent();
+  EXPECT_EQ(sent.at(0).raw_query, "limit=100&seed_artists=" + *SeedArtist().id);
+  EXPECT_EQ(Only(sent, "POST", "/me/playlists").back().Json()["name"], "Seed Artist - autoradio");
+  const auto batches = Batches(a);
+  ASSERT_EQ(batches.size(), 5u);
+  EXPECT_EQ(batches[0], (std::vector<std::string>{r1, r2, r3}));
+  const auto all = Concat(batches);
+  ExpectNoRepeats(all);
+  EXPECT_EQ(a.StoreIds(), all);
+  const auto play = Only(sent, "PUT", "/me/player/play");
+  ASSERT_EQ(play.size(), 1u);
+  EXPECT_FALSE(play[0].Json().contains("position_ms"));
+}
+
+TEST(RadioArtist, GoesOnAfterAFailedPlayWithoutWakingADevice) {
+  struct Case {
+    std::string name;
+    emulator::Fault fault;
+  };
+  emulator::Fault no_device;
+  no_device.status = 404;
+  no_device.body =
+      R"({"error":{"status":404,"message":"Player command failed: No active device found","reason":"NO_ACTIVE_DEVICE"}})";
+  for (const Case& c : {Case{"server error", emulator::Fault::ServerError(500)}, Case{"no active device", no_device}}) {
+    RadioAccount a;
+    ASSERT_OK(a.emu().Apply(a.Playing()));
+    a.SaveDevice();
+    a.emu().AddFault("PUT", "/v1/me/player/play", c.fault);
+    ASSERT_OK(a.commands().RadioGivenArtist(a.ctx(), SeedArtist()));
+    std::vector<std::string> want{"GET /recommendations"};
+    for (const auto& call : Road(false, {"PUT /me/player/play"}, true)) want.push_back(call);
+    EXPECT_EQ(Shape(a.Calls()), want) << c.name;
+  }
+}
+
+TEST(RadioSong, PersonalApplicationsFailWithThePlainErrorAndChangeNothing) {
+  RadioAccount a(Profile::Personal);
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  struct Case {
+    std::string name;
+    std::function<Status()> run;
+  };
+  const std::vector<Case> cases = {
+      {"song", [&] { return a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0); }},
+      {"artist", [&] { return a.commands().RadioGivenArtist(a.ctx(), SeedArtist()); }},
+      {"list", [&] { return a.commands().RadioGivenList(a.ctx(), {CatalogueTrackId(3)}, "List"); }},
+  };
+  for (const auto& c : cases) {
+    a.ClearLog();
+    auto radio = c.run();
+    ASSERT_FALSE(radio.ok()) << c.name;
+    EXPECT_NE(radio.error().message().find("no access to recommendations"), std::string::npos)
+        << radio.error().message();
+    ASSERT_NE(radio.error().cause(), nullptr);
+    EXPECT_EQ(radio.error().cause()->http_status(), 404);
+    EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /recommendations"})) << c.name;
+    EXPECT_FALSE(a.RadioFileExists());
+    EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
+  }
+}
+
+}  // namespace
+}  // namespace melko::radio_testing

@@ -1,0 +1,121 @@
+// The seen-track store on its own: the table's statements, "no row" against real errors,
+// and values that reach SQLite only as bound parameters.
+#include "commands/radio_store.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include "commands/commands.hpp"
+#include "support/melko_process.hpp"
+
+namespace melko {
+namespace {
+
+using commands::Commands;
+using commands::SeenTracks;
+
+std::shared_ptr<SeenTracks> OpenStore(const testing::TempDir& dir) {
+  auto store = SeenTracks::Open(dir.path() + "/radio.db");
+  EXPECT_TRUE(store.ok()) << store.error().message();
+  return store.ok() ? *store : nullptr;
+}
+
+TEST(RadioStore, EmptyTableHoldsNothingAndNoRowIsNoError) {
+  testing::TempDir dir;
+  auto store = OpenStore(dir);
+  ASSERT_TRUE(store->CreateTable().ok());
+  auto found = Commands::SongExists(*store, "4iV5W9uYEdYUVa79Axb7Rh");
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  EXPECT_FALSE(*found);
+}
+
+TEST(RadioStore, MissingTableIsAnErrorNotAnAbsentTrack) {
+  testing::TempDir dir;
+  auto store = OpenStore(dir);  // opening creates neither the table nor probes it
+  auto found = Commands::SongExists(*store, "4iV5W9uYEdYUVa79Axb7Rh");
+  ASSERT_FALSE(found.ok());
+  EXPECT_NE(found.error().message().find("no such table: radio"), std::string::npos) << found.error().message();
+}
+
+TEST(RadioStore, RecordedIdsAreFoundAndOthersAreNot) {
+  testing::TempDir dir;
+  auto store = OpenStore(dir);
+  ASSERT_TRUE(store->CreateTable().ok());
+  ASSERT_TRUE(store->Record("aaaaaaaaaaaaaaaaaaaaaa").ok());
+  ASSERT_TRUE(store->Record("bbbbbbbbbbbbbbbbbbbbbb").ok());
+  struct Case {
+    std::string id;
+    bool found;
+  };
+  for (const Case& c :
+       {Case{"aaaaaaaaaaaaaaaaaaaaaa", true}, Case{"bbbbbbbbbbbbbbbbbbbbbb", true},
+        Case{"cccccccccccccccccccccc", false}, Case{"AAAAAAAAAAAAAAAAAAAAAA", false}, Case{"", false}}) {
+    auto found = Commands::SongExists(*store, c.id);
+    ASSERT_TRUE(found.ok()) << c.id << ": " << found.error().message();
+    EXPECT_EQ(*found, c.found) << c.id;
+  }
+}
+
+TEST(RadioStore, RecordingAnIdTwiceFailsOnTheKey) {
+  testing::TempDir dir;
+  auto store = OpenStore(dir);
+  ASSERT_TRUE(store->CreateTable().ok());
+  ASSERT_TRUE(store->Record("aaaaaaaaaaaaaaaaaaaaaa").ok());
+  auto again = store->Record("aaaaaaaaaaaaaaaaaaaaaa");
+  ASSERT_FALSE(again.ok());
+  EXPECT_NE(again.error().message().find("UNIQUE"), std::string::npos) << again.error().message();
+  // The failed statement leaves the store usable.
+  ASSERT_TRUE(store->Record("bbbbbbbbbbbbbbbbbbbbbb").ok());
+}
+
+TEST(RadioStore, ValuesAreBoundNotSpliced) {
+  testing::TempDir dir;
+  auto store = OpenStore(dir);
+  ASSERT_TRUE(store->CreateTable().ok());
+  const std::string hostile = "x'); DROP TABLE radio; --";
+  ASSERT_TRUE(store->Record(hostile).ok());
+  auto found = Commands::SongExists(*store, hostile);
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  EXPECT_TRUE(*found);
+  auto wildcard = Commands::SongExists(*store, "' OR '1'='1");
+  ASSERT_TRUE(wildcard.ok());
+  EXPECT_FALSE(*wildcard);
+}
+
+TEST(RadioStore, DroppingEmptiesAndCreatingAgainStartsAfresh) {
+  testing::TempDir dir;
+  auto store = OpenStore(dir);
+  ASSERT_TRUE(store->CreateTable().ok());
+  ASSERT_TRUE(store->Record("aaaaaaaaaaaaaaaaaaaaaa").ok());
+  ASSERT_TRUE(Commands::SongExists(*store, "aaaaaaaaaaaaaaaaaaaaaa").ok());  // the kept query is prepared
+  ASSERT_TRUE(store->DropTable().ok());
+  EXPECT_FALSE(Commands::SongExists(*store, "aaaaaaaaaaaaaaaaaaaaaa").ok());
+  EXPECT_FALSE(store->Record("aaaaaaaaaaaaaaaaaaaaaa").ok());
+  ASSERT_TRUE(store->DropTable().ok());  // IF EXISTS: dropping twice is no error
+  ASSERT_TRUE(store->CreateTable().ok());
+  ASSERT_TRUE(store->CreateTable().ok());  // IF NOT EXISTS
+  auto found = Commands::SongExists(*store, "aaaaaaaaaaaaaaaaaaaaaa");
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  EXPECT_FALSE(*found);
+}
+
+TEST(RadioStore, TheTableIsDeclaredAsWritten) {
+  testing::TempDir dir;
+  {
+    auto store = OpenStore(dir);
+    ASSERT_TRUE(store->CreateTable().ok());
+  }
+  SQLite::Database db(dir.path() + "/radio.db", SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("SELECT sql FROM sqlite_master WHERE name = 'radio'").getString(),
+            "CREATE TABLE radio (id string PRIMARY KEY)");
+}
+
+TEST(RadioStore, AStoreOutsideAnExistingFolderCannotBeOpened) {
+  testing::TempDir dir;
+  auto store = SeenTracks::Open(dir.path() + "/missing/radio.db");
+  ASSERT_FALSE(store.ok());
+  EXPECT_NE(store.error().message().find("radio.db"), std::string::npos) << store.error().message();
+}
+
+}  // namespace
+}  // namespace melko
