@@ -266,6 +266,14 @@ TEST_F(EmulatorAccounts, AccessTokensExpireWithTheConfiguredLifetime) {
   EXPECT_EQ(client.Get("/v1/me").Message(), "The access token expired");
 }
 
+TEST_F(EmulatorAccounts, InsufficientScopeIsRefused) {
+  Http client(emu().Port());
+  client.SetToken(Exchange(NewCode()).json["access_token"]);  // no library scope
+  const Answer a = client.Get("/v1/me/tracks");
+  EXPECT_EQ(a.status, 403);
+  EXPECT_EQ(a.Message(), "Insufficient client scope");
+}
+
 TEST_F(EmulatorAccounts, MeLeavesOutRemovedMembersInThePersonalProfile) {
   const Answer a = Get("me");
   ASSERT_EQ(a.status, 200);

@@ -59,6 +59,8 @@ Answer Http::PostForm(const std::string& target, const std::string& form) {
 
 void EmulatorFixture::Boot(Profile profile, Options options) {
   options.profile = profile;
+  http_.reset();  // a kept-alive connection would hold the old server's worker
+  emulator_.reset();
   emulator_ = std::make_unique<Emulator>(std::move(options));
   const auto started = emulator_->Start();
   ASSERT_TRUE(started.ok()) << started.error().message();

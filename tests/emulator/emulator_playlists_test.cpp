@@ -1,0 +1,281 @@
+// Playlists: creation, reading, adding and removing items on /items and the former /tracks,
+// unfollowing. Each test names its profile.
+#include <gtest/gtest.h>
+
+#include "emulator_client.hpp"
+
+namespace melko::emulator::testing {
+namespace {
+
+class EmulatorPlaylists : public EmulatorFixture {
+ protected:
+  std::string Create(const std::string& name = "Mix") {
+    const Answer a = Post("me/playlists", {{"name", name}, {"public", false}, {"description", "made by melko"}});
+    EXPECT_EQ(a.status, 201) << a.body;
+    return a.json.value("id", "");
+  }
+  std::string Owned(int tracks) {
+    WorldSetup s;
+    PlaylistSetup p;
+    p.name = "Owned " + std::to_string(tracks);
+    p.tracks = tracks;
+    s.playlists = {p};
+    auto r = emu().Apply(s);
+    EXPECT_TRUE(r.ok());
+    return r->playlist_ids.at(0);
+  }
+  std::vector<std::string> Uris(std::size_t from, std::size_t count) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back(TrackUri(emu(), from + i));
+    return out;
+  }
+  // A playlist owned by someone else (not Spotify).
+  const CataloguePlaylist& OthersPlaylist(bool spotify) {
+    for (const auto& p : emu().catalogue().playlists()) {
+      if ((p.owner_id == "spotify") == spotify) return p;
+    }
+    throw std::out_of_range("playlist");
+  }
+  static nlohmann::json ItemsBody(const std::vector<std::string>& uris, const char* key = "items") {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& u : uris) list.push_back({{"uri", u}});
+    return {{key, list}};
+  }
+};
+
+TEST_F(EmulatorPlaylists, CreateAnswers201WithAnEmptyFullPlaylist) {
+  Boot(Profile::Personal);
+  const Answer a = Post("me/playlists", {{"name", "Blue Monday - mix"}, {"public", false}, {"description", "made by melko"}});
+  ASSERT_EQ(a.status, 201) << a.body;
+  const auto& p = a.json;
+  EXPECT_EQ(p["name"], "Blue Monday - mix");
+  EXPECT_EQ(p["public"], false);
+  EXPECT_EQ(p["collaborative"], false);
+  EXPECT_EQ(p["description"], "made by melko");
+  EXPECT_EQ(p["owner"]["id"], kDefaultUserId);
+  EXPECT_EQ(p["owner"]["display_name"], kDefaultUserName);
+  EXPECT_EQ(p["followers"]["total"], 0);
+  EXPECT_EQ(p["images"], nlohmann::json::array());
+  EXPECT_EQ(p["uri"], "spotify:playlist:" + p["id"].get<std::string>());
+  EXPECT_EQ(p["id"].get<std::string>().size(), 22u);
+  EXPECT_FALSE(p["snapshot_id"].get<std::string>().empty());
+  for (const char* key : {"items", "tracks"}) {
+    EXPECT_EQ(p[key]["total"], 0) << key;
+    EXPECT_EQ(p[key]["limit"], 100) << key;
+    EXPECT_EQ(p[key]["items"], nlohmann::json::array()) << key;
+    EXPECT_TRUE(p[key]["next"].is_null()) << key;
+  }
+  const Answer mine = Get("me/playlists");
+  EXPECT_EQ(mine.json["total"], 1);
+  EXPECT_EQ(mine.json["items"][0]["id"], p["id"]);
+  EXPECT_EQ(mine.json["items"][0]["items"]["href"], emu().ApiUrl() + "playlists/" + p["id"].get<std::string>() + "/items");
+  EXPECT_EQ(mine.json["items"][0]["tracks"]["total"], 0);
+
+  EXPECT_EQ(Post("me/playlists", {{"public", false}}).status, 400);
+  EXPECT_EQ(Post("me/playlists", {{"name", "x"}, {"public", true}, {"collaborative", true}}).status, 400);
+}
+
+TEST_F(EmulatorPlaylists, FormerCreateIsForbiddenForPersonalAndServedForBusiness) {
+  Boot(Profile::Personal);
+  const nlohmann::json body = {{"name", "Radio - autoradio"}, {"public", false}, {"collaborative", false},
+                               {"description", "Automanaged radio playlist"}};
+  const Answer personal = Post(std::string("users/") + kDefaultUserId + "/playlists", body);
+  EXPECT_EQ(personal.status, 403);
+  EXPECT_EQ(personal.Message(), "Forbidden");
+  EXPECT_TRUE(emu().LibraryPlaylistIds().empty());
+
+  Boot(Profile::Business);
+  const Answer business = Post(std::string("users/") + kDefaultUserId + "/playlists", body);
+  EXPECT_EQ(business.status, 201);
+  EXPECT_EQ(business.json["description"], "Automanaged radio playlist");
+  EXPECT_EQ(emu().LibraryPlaylistIds().size(), 1u);
+  EXPECT_EQ(Post("users/mira/playlists", body).status, 403);
+}
+
+TEST_F(EmulatorPlaylists, AddingAnswers201WithANewSnapshotAndAppends) {
+  Boot(Profile::Personal);
+  const std::string id = Create();
+  const std::string before = emu().Playlist(id)->snapshot_id;
+  const Answer a = Post("playlists/" + id + "/items", {{"uris", Uris(0, 3)}});
+  ASSERT_EQ(a.status, 201) << a.body;
+  EXPECT_NE(a.json["snapshot_id"], before);
+  EXPECT_EQ(a.json["snapshot_id"], emu().Playlist(id)->snapshot_id);
+  EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(3, 2)}, {"position", 1}}).status, 201);
+  EXPECT_EQ(emu().Playlist(id)->uris, (std::vector<std::string>{TrackUri(emu(), 0), TrackUri(emu(), 3),
+                                                               TrackUri(emu(), 4), TrackUri(emu(), 1), TrackUri(emu(), 2)}));
+  // uris in the query win over the body's.
+  EXPECT_EQ(api().Send("POST", "/v1/playlists/" + id + "/items?uris=" + TrackUri(emu(), 9),
+                       nlohmann::json({{"uris", Uris(20, 2)}}).dump()).status, 201);
+  EXPECT_EQ(emu().Playlist(id)->uris.back(), TrackUri(emu(), 9));
+  EXPECT_EQ(emu().Playlist(id)->uris.size(), 6u);
+  // An empty batch is accepted and changes nothing.
+  const std::string snapshot = emu().Playlist(id)->snapshot_id;
+  const Answer empty = Post("playlists/" + id + "/items", {{"uris", nlohmann::json::array()}});
+  EXPECT_EQ(empty.status, 201);
+  EXPECT_EQ(empty.json["snapshot_id"], snapshot);
+}
+
+TEST_F(EmulatorPlaylists, AddingRefusesMoreThan100AndBadUris) {
+  Boot(Profile::Personal);
+  const std::string id = Create();
+  EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(0, 101)}}).status, 400);
+  EXPECT_TRUE(emu().Playlist(id)->uris.empty());
+  EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(0, 100)}}).status, 201);
+  EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", {"spotify:album:" + emu().catalogue().albums()[0].id}}}).status, 400);
+  EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", {"spotify:track:0000000000000000000000"}}}).status, 400);
+  EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(0, 1)}, {"position", 500}}).status, 400);
+  EXPECT_EQ(Post("playlists/" + id + "/items", nlohmann::json::object()).status, 400);
+  EXPECT_EQ(emu().Playlist(id)->uris.size(), 100u);
+}
+
+TEST_F(EmulatorPlaylists, ItemsPageCarriesItemAndTrack) {
+  Boot(Profile::Personal);
+  const std::string id = Owned(120);
+  const Answer a = Get("playlists/" + id + "/items?limit=50&offset=100&additional_types=episode,track");
+  ASSERT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(a.json["total"], 120);
+  EXPECT_EQ(a.json["limit"], 50);
+  EXPECT_EQ(a.json["offset"], 100);
+  EXPECT_TRUE(a.json["next"].is_null());
+  ASSERT_EQ(a.json["items"].size(), 20u);
+  const auto& item = a.json["items"][0];
+  EXPECT_EQ(item["item"]["id"], item["track"]["id"]);
+  EXPECT_EQ(item["item"]["uri"], emu().Playlist(id)->uris[100]);
+  EXPECT_EQ(item["is_local"], false);
+  EXPECT_EQ(item["added_by"]["id"], kDefaultUserId);
+  EXPECT_TRUE(item["added_at"].is_string());
+  EXPECT_EQ(item["track"]["track"], true);
+  EXPECT_EQ(item["track"]["episode"], false);
+  EXPECT_EQ(Get("playlists/" + id + "/items").json["limit"], 20);
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=100").json["items"].size(), 100u);
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=101").Message(), "Invalid limit");
+}
+
+TEST_F(EmulatorPlaylists, RemovingAnswers200AndRemovesEveryOccurrence) {
+  Boot(Profile::Personal);
+  const std::string id = Create();
+  auto uris = Uris(0, 4);
+  uris.push_back(uris[1]);
+  ASSERT_EQ(Post("playlists/" + id + "/items", {{"uris", uris}}).status, 201);
+  const Answer a = Delete("playlists/" + id + "/items", ItemsBody({uris[1]}));
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.json["snapshot_id"], emu().Playlist(id)->snapshot_id);
+  EXPECT_EQ(emu().Playlist(id)->uris, (std::vector<std::string>{uris[0], uris[2], uris[3]}));
+  EXPECT_EQ(Delete("playlists/" + id + "/items", ItemsBody({uris[0]}, "tracks")).status, 200);  // the former key
+  EXPECT_EQ(Get("playlists/" + id + "/items").json["total"], 2);
+  EXPECT_EQ(Delete("playlists/" + id + "/items", ItemsBody(Uris(0, 101))).status, 400);
+  EXPECT_EQ(Delete("playlists/" + id + "/items").status, 400);
+  EXPECT_EQ(emu().Playlist(id)->uris.size(), 2u);
+}
+
+TEST_F(EmulatorPlaylists, ARadioOf500TracksIsBuiltAndTrimmedInGroupsOf100) {
+  Boot(Profile::Personal);
+  const std::string id = Create("Big - autoradio");
+  for (std::size_t batch = 0; batch < 5; ++batch) {
+    ASSERT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(batch * 100, 100)}}).status, 201);
+  }
+  EXPECT_EQ(Get("playlists/" + id + "/items").json["total"], 500);
+  for (std::size_t group = 0; group < 3; ++group) {
+    const std::size_t n = group < 2 ? 100 : 50;
+    ASSERT_EQ(Delete("playlists/" + id + "/items", ItemsBody(Uris(group * 100, n))).status, 200);
+  }
+  const auto left = emu().Playlist(id)->uris;
+  ASSERT_EQ(left.size(), 250u);
+  EXPECT_EQ(left.front(), TrackUri(emu(), 250));
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=50&offset=200").json["items"].size(), 50u);
+}
+
+TEST_F(EmulatorPlaylists, FormerTracksEndpointsAreForbiddenForPersonal) {
+  Boot(Profile::Personal);
+  const std::string id = Owned(5);
+  for (const auto& [method, body] : std::vector<std::pair<std::string, nlohmann::json>>{
+           {"GET", nullptr}, {"POST", {{"uris", Uris(0, 1)}}}, {"DELETE", ItemsBody(Uris(0, 1), "tracks")}}) {
+    const Answer a = Call(method, "playlists/" + id + "/tracks", body);
+    EXPECT_EQ(a.status, 403) << method;
+    EXPECT_EQ(a.Message(), "Forbidden") << method;
+  }
+  EXPECT_EQ(emu().Playlist(id)->uris.size(), 5u);
+  EXPECT_EQ(Delete("playlists/" + id + "/followers").status, 403);
+  EXPECT_TRUE(emu().Playlist(id)->in_library);
+}
+
+TEST_F(EmulatorPlaylists, FormerTracksEndpointsWorkForBusiness) {
+  Boot(Profile::Business);
+  const std::string id = Owned(60);
+  const Answer page = Get("playlists/" + id + "/tracks?limit=50&offset=50&additional_types=episode,track");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(page.json["items"].size(), 10u);
+  EXPECT_EQ(page.json["href"], emu().ApiUrl() + "playlists/" + id +
+                                   "/tracks?offset=50&limit=50&additional_types=episode%2Ctrack");
+  EXPECT_EQ(Post("playlists/" + id + "/tracks", {{"uris", Uris(4000, 2)}}).status, 201);
+  const auto uris = emu().Playlist(id)->uris;
+  EXPECT_EQ(uris.size(), 62u);
+  EXPECT_EQ(Delete("playlists/" + id + "/tracks", ItemsBody({uris[0], uris[1]}, "tracks")).status, 200);
+  EXPECT_EQ(emu().Playlist(id)->uris.size(), 60u);
+
+  const Answer unfollow = Delete("playlists/" + id + "/followers");
+  EXPECT_EQ(unfollow.status, 200);
+  EXPECT_TRUE(unfollow.body.empty());
+  EXPECT_FALSE(emu().Playlist(id)->in_library);
+  EXPECT_EQ(Get("me/playlists").json["total"], 0);
+  EXPECT_EQ(Get("playlists/" + id).status, 200);
+}
+
+TEST_F(EmulatorPlaylists, ReadingAPlaylistAndItsErrors) {
+  Boot(Profile::Personal);
+  const std::string id = Owned(130);
+  const Answer own = Get("playlists/" + id);
+  ASSERT_EQ(own.status, 200);
+  EXPECT_EQ(own.json["items"]["total"], 130);
+  EXPECT_EQ(own.json["items"]["items"].size(), 100u);
+  EXPECT_EQ(own.json["items"]["next"], emu().ApiUrl() + "playlists/" + id + "/items?offset=100&limit=100");
+  EXPECT_EQ(own.json["tracks"]["total"], 130);
+
+  EXPECT_EQ(Get("playlists/0000000000000000000000").Message(), "Resource not found");
+  EXPECT_EQ(Get("playlists/0000000000000000000000").status, 404);
+  EXPECT_EQ(Get("playlists/xyz!").Message(), "Invalid base62 id");
+
+  // Someone else's playlist: metadata only for a personal application, but its items can be read.
+  const auto& others = OthersPlaylist(false);
+  const Answer theirs = Get("playlists/" + others.id);
+  EXPECT_EQ(theirs.status, 200);
+  EXPECT_FALSE(theirs.json.contains("items"));
+  EXPECT_EQ(Get("playlists/" + others.id + "/items").json["total"], static_cast<int>(others.track_ids.size()));
+  EXPECT_EQ(Post("playlists/" + others.id + "/items", {{"uris", Uris(0, 1)}}).status, 403);
+  // Spotify's own playlists do not exist for it.
+  EXPECT_EQ(Get("playlists/" + OthersPlaylist(true).id).status, 404);
+
+  Boot(Profile::Business);
+  EXPECT_TRUE(Get("playlists/" + others.id).json.contains("items"));
+  EXPECT_EQ(Get("playlists/" + OthersPlaylist(true).id).status, 200);
+}
+
+TEST_F(EmulatorPlaylists, MyPlaylistsShowsSpotifysOwnAsNullForPersonal) {
+  Boot(Profile::Personal);
+  Create("Mine");
+  ASSERT_EQ(Put("me/library?uris=spotify:playlist:" + OthersPlaylist(true).id).status, 200);
+  ASSERT_EQ(Put("me/library?uris=spotify:playlist:" + OthersPlaylist(false).id).status, 200);
+  const Answer a = Get("me/playlists");
+  ASSERT_EQ(a.json["total"], 3);
+  EXPECT_EQ(a.json["items"][0]["id"], OthersPlaylist(false).id);
+  EXPECT_TRUE(a.json["items"][1].is_null());
+  EXPECT_EQ(a.json["items"][2]["name"], "Mine");
+}
+
+TEST_F(EmulatorPlaylists, ReplaceAndReorder) {
+  Boot(Profile::Personal);
+  const std::string id = Owned(5);
+  const auto uris = emu().Playlist(id)->uris;
+  EXPECT_EQ(Put("playlists/" + id + "/items", {{"range_start", 0}, {"insert_before", 5}, {"range_length", 2}}).status, 200);
+  EXPECT_EQ(emu().Playlist(id)->uris, (std::vector<std::string>{uris[2], uris[3], uris[4], uris[0], uris[1]}));
+  EXPECT_EQ(Put("playlists/" + id + "/items", {{"range_start", 4}, {"insert_before", 9}}).status, 400);
+  EXPECT_EQ(Put("playlists/" + id + "/items", {{"uris", Uris(10, 2)}}).status, 200);
+  EXPECT_EQ(emu().Playlist(id)->uris, Uris(10, 2));
+  EXPECT_EQ(Put("playlists/" + id + "/items", {{"uris", nlohmann::json::array()}}).status, 200);
+  EXPECT_TRUE(emu().Playlist(id)->uris.empty());
+  EXPECT_EQ(Put("playlists/" + id, {{"name", "Renamed"}}).status, 200);
+  EXPECT_EQ(emu().Playlist(id)->name, "Renamed");
+}
+
+}  // namespace
+}  // namespace melko::emulator::testing
