@@ -1,0 +1,98 @@
+// What is playing, for scripts and status bars: the status JSON and the now-playing line
+// (both served from the status cache for a few seconds), and the open links.
+#include "commands/status.hpp"
+
+#include <variant>
+
+#include "cache/cache.hpp"
+#include "commands/commands.hpp"
+#include "spotify/player.hpp"
+
+namespace melko::commands {
+namespace {
+
+constexpr const char* kPlayingGlyph = "\u25B6";
+constexpr const char* kPausedGlyph = "\u23F8";
+
+cache::Cache StatusCache(const Settings& settings) {
+  return cache::DefaultCache(settings.tmp_dir, {.clock = settings.clock});
+}
+
+// The open link of whatever item plays; "" for nothing.
+std::string ItemLink(const spotify::PlayableItem& item) {
+  if (const auto* track = spotify::TrackOf(item)) return spotify::SpotifyLink(*track);
+  if (const auto* episode = spotify::EpisodeOf(item)) return spotify::SpotifyLink(*episode);
+  return "";
+}
+
+}  // namespace
+
+std::string FormatSong(const spotify::CurrentlyPlaying& current) {
+  std::string title;
+  std::string artist;
+  if (const auto* track = spotify::TrackOf(current)) {
+    title = track->name;
+    artist = spotify::FirstArtistName(*track);
+  } else if (const auto* episode = spotify::EpisodeOf(current.item)) {
+    title = episode->name;
+  } else {
+    return "";
+  }
+  std::string line = current.is_playing ? kPlayingGlyph : kPausedGlyph;
+  line += ' ';
+  line += title;
+  if (!artist.empty()) line += " - " + artist;
+  return line;
+}
+
+melko::Status Commands::Status(gctx::Context& ctx) {
+  // Client() is reached only by the producer, so a cache hit never logs in or connects.
+  const cache::Producer produce = [&]() -> Result<std::string> {
+    auto state = spotify::PlayerState(Client(), ctx);
+    if (!state) return state.error();
+    // Nothing loaded (204): the empty form, cached like any other answer.
+    return FormatState(state->value_or(spotify::PlaybackState{}));
+  };
+  auto text = StatusCache(settings_).GetOrDo(kStateKey, produce, kStatusLifetime);
+  if (!text) return text.error();
+  out_ << *text << '\n';
+  return {};
+}
+
+Result<std::string> Commands::FormatState(const spotify::PlaybackState& state) {
+  // The records keep no market lists, so the encoder writes them as [] whatever was sent.
+  return WriteJson(spotify::EncodeStatus(state), JsonLayout::Indented);
+}
+
+melko::Status Commands::NowPlaying(gctx::Context& ctx) {
+  const cache::Producer produce = [&]() -> Result<std::string> {
+    auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
+    if (!current) return current.error();
+    return *current ? FormatSong(**current) : std::string();
+  };
+  auto line = StatusCache(settings_).GetOrDo(kNowPlayingKey, produce, kStatusLifetime);
+  if (!line) return line.error();
+  out_ << *line << '\n';
+  return {};
+}
+
+melko::Status Commands::PrintPlaying(const spotify::CurrentlyPlaying& current) {
+  out_ << FormatSong(current) << '\n';
+  return {};
+}
+
+Result<std::string> Commands::Link(gctx::Context& ctx) {
+  auto state = spotify::PlayerState(Client(), ctx);
+  if (!state) return state.error();
+  if (!*state) return std::string();
+  return ItemLink((*state)->item);
+}
+
+Result<std::string> Commands::LinkContext(gctx::Context& ctx) {
+  auto state = spotify::PlayerState(Client(), ctx);
+  if (!state) return state.error();
+  if (!*state || !(*state)->context) return std::string();
+  return spotify::SpotifyLink(*(*state)->context);
+}
+
+}  // namespace melko::commands
