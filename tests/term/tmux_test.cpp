@@ -1,0 +1,229 @@
+// Runs term-example inside tmux (a server of its own) and reads the screen back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs a shell command, returns its standard output (and its exit status through `status`).
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) {
+    if (status) *status = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (status) *status = rc;
+  return out;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+bool HaveTmux() {
+  int status = 0;
+  Shell("command -v tmux", &status);
+  return status == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// One tmux server with one session running term-example between two marker lines.
+class TmuxSession {
+ public:
+  TmuxSession(int width, int height) {
+    static int counter = 0;
+    socket_ = "melko-term-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    const std::string inner = "printf 'BEFORE-MARK\\n'; TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                              Quote(TERM_EXAMPLE_BINARY) + " --items 300; printf 'AFTER-MARK %s\\n' $?; sleep 600";
+    int status = 0;
+    Shell(Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(width) + " -y " + std::to_string(height) +
+              " " + Quote(inner),
+          &status);
+    started_ = status == 0;
+  }
+  ~TmuxSession() { Shell(Tmux() + " kill-server"); }
+
+  bool started() const { return started_; }
+  std::string Capture() const { return Shell(Tmux() + " capture-pane -p -t t"); }
+  std::string Display(const std::string& format) const {
+    std::string out = Shell(Tmux() + " display-message -p -t t " + Quote(format));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  // Keys by tmux's names ("Down", "C-c", "PPage") or literal text.
+  void Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t t " + keys); }
+  void Literal(const std::string& text) const { Shell(Tmux() + " send-keys -t t -l " + Quote(text)); }
+  void Resize(int width, int height) const {
+    Shell(Tmux() + " resize-window -t t -x " + std::to_string(width) + " -y " + std::to_string(height));
+  }
+
+  // Polls the screen until `pred` holds; gives up after a generous while so that a broken program fails the
+  // test instead of hanging it.
+  bool WaitFor(const std::function<bool(const std::string&)>& pred, std::string* last = nullptr) const {
+    std::string screen;
+    for (int i = 0; i < 400; ++i) {
+      screen = Capture();
+      if (pred(screen)) {
+        if (last) *last = screen;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (last) *last = screen;
+    return false;
+  }
+  bool WaitForText(const std::string& text, std::string* last = nullptr) const {
+    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, last);
+  }
+
+ private:
+  std::string Tmux() const { return "tmux -u -L " + socket_; }
+  std::string socket_;
+  bool started_ = false;
+};
+
+// The entry under the cursor: the line with the selection bar inside the frame.
+std::string SelectedTitle(const std::string& screen) {
+  for (const std::string& line : Lines(screen)) {
+    const std::size_t bar = line.find("║│ ");
+    if (bar != std::string::npos) {
+      std::string rest = line.substr(bar + std::string("║│ ").size());
+      const std::size_t end = rest.find("  ");
+      return rest.substr(0, end);
+    }
+  }
+  return "";
+}
+
+bool Selected(const std::string& screen, const std::string& prefix) {
+  return SelectedTitle(screen).rfind(prefix, 0) == 0;
+}
+
+TEST(TermTmux, AlternateScreenKeysPagesAndFilter) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(100, 30);
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("300 items", &screen)) << screen;
+
+  // In the alternate screen, the marker printed before the program is out of sight.
+  EXPECT_EQ(tmux.Display("#{alternate_on}"), "1");
+  EXPECT_EQ(screen.find("BEFORE-MARK"), std::string::npos);
+  const std::vector<std::string> lines = Lines(screen);
+  ASSERT_GE(lines.size(), 30u);
+  // 100 x 30: the frame spans the width inside its margins and leaves the last line for the note.
+  EXPECT_EQ(
+      lines[0], "  ╔" + [] {
+        std::string s;
+        for (int i = 0; i < 94; ++i) s += "═";
+        return s;
+      }() + "╗");
+  EXPECT_EQ(lines[28].substr(0, 5), "  ╚");
+  EXPECT_NE(lines[1].find("TERM EXAMPLE"), std::string::npos);
+  EXPECT_TRUE(Selected(screen, "Track 001")) << screen;
+  EXPECT_NE(lines[25].find("•○○"), std::string::npos) << "page indicator, first page" << screen;
+
+  struct Step {
+    const char* keys;      // tmux key names
+    const char* selected;  // title prefix of the entry under the cursor afterwards
+  };
+  // 7 entries per page in 27 lines; 300 entries make 43 pages, the last holding 6.
+  const Step steps[] = {
+      {"j", "Track 002"}, {"Down", "Track 003"},  {"k", "Track 002"},     {"Up", "Track 001"},    {"j j", "Track 003"},
+      {"l", "Track 010"}, {"NPage", "Track 017"}, {"PPage", "Track 010"}, {"h", "Track 003"},     {"G", "Track 300"},
+      {"g", "Track 001"}, {"End", "Track 300"},   {"Home", "Track 001"},  {"Right", "Track 008"}, {"Left", "Track 001"},
+  };
+  for (const Step& step : steps) {
+    tmux.Keys(step.keys);
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return Selected(s, step.selected); }, &screen))
+        << "after " << step.keys << ":\n"
+        << screen;
+  }
+  tmux.Keys("l");
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("○•○") != std::string::npos; }, &screen))
+      << "the second page's dot is filled\n"
+      << screen;
+
+  // "/" filters: the prompt replaces the title and the entries narrow to the matches, best first.
+  tmux.Keys("/");
+  tmux.Literal("250");
+  ASSERT_TRUE(tmux.WaitForText("Filter: 250", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Selected(s, "Track 250"); }, &screen)) << screen;
+  EXPECT_EQ(screen.find("300 items"), std::string::npos);
+  EXPECT_NE(screen.find("enter apply filter"), std::string::npos) << screen;
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("TERM EXAMPLE", &screen)) << screen;
+  EXPECT_TRUE(Selected(screen, "Track 250"));
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForText("300 items", &screen)) << screen;
+  EXPECT_TRUE(Selected(screen, "Track 001"));
+
+  // ctrl+c ends the program and gives the previous screen back.
+  tmux.Keys("C-c");
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen)) << screen;
+  EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
+  EXPECT_NE(screen.find("BEFORE-MARK"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("TERM EXAMPLE"), std::string::npos) << screen;
+}
+
+TEST(TermTmux, ResizeRelaysOutTheList) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(100, 30);
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("300 items", &screen)) << screen;
+  EXPECT_NE(screen.find("Track 007"), std::string::npos);
+  EXPECT_EQ(screen.find("Track 008"), std::string::npos) << "7 entries per page at 30 lines";
+
+  tmux.Resize(120, 40);
+  // 40 lines leave the list 37: 10 entries per page, and the frame follows the new width and height.
+  ASSERT_TRUE(tmux.WaitForText("Track 010", &screen)) << screen;
+  const std::vector<std::string> lines = Lines(screen);
+  ASSERT_GE(lines.size(), 40u);
+  std::string top = "  ╔";
+  for (int i = 0; i < 114; ++i) top += "═";
+  top += "╗";
+  EXPECT_EQ(lines[0], top);
+  EXPECT_EQ(lines[38].substr(0, 5), "  ╚");
+  EXPECT_EQ(screen.find("Track 011"), std::string::npos);
+  tmux.Keys("l");
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Selected(s, "Track 011"); }, &screen)) << screen;
+
+  tmux.Resize(60, 20);
+  // 17 list lines: 3 entries per page; long titles are cut to the narrower frame.
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::string& s) { return Lines(s).size() >= 20 && Lines(s)[18].rfind("  ╚", 0) == 0; }, &screen))
+      << screen;
+  EXPECT_TRUE(Selected(screen, "Track 011")) << "the selected entry stays selected" << screen;
+  tmux.Keys("C-c");
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen)) << screen;
+}
+
+}  // namespace
