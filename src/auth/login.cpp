@@ -17,6 +17,8 @@
 namespace melko::auth {
 namespace {
 
+// About as long as the accounts service keeps an authorization code valid.
+constexpr auto kLoginWait = std::chrono::minutes(10);
 constexpr const char* kDashboard = "https://developer.spotify.com/dashboard/applications";
 
 // Unguessable: 128 bits from the kernel's random source.
@@ -118,8 +120,16 @@ Result<std::unique_ptr<spotify::Client>> FirstLogin(const gctx::Context& ctx, co
   if (env.open_browser) (void)env.open_browser(url);
 
   // Either the client arrives or a failure does; the answer to the browser goes out first.
+  // A login nobody completes must not keep the process (and the port) for ever.
+  const auto give_up = std::chrono::steady_clock::now() + kLoginWait;
   for (;;) {
     if (client_future.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) break;
+    if (std::chrono::steady_clock::now() > give_up) {
+      server.Stop();
+      return Error("login: the browser did not come back within " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::minutes>(kLoginWait).count()) +
+                   " minutes; run melko again to sign in");
+    }
     if (failed_future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
       const Failure f = failed_future.get();
       server.Stop();

@@ -1,6 +1,7 @@
 // The command line end to end: the built melko in a throwaway home.
 #include <gtest/gtest.h>
 
+#include "support/emulated_account.hpp"
 #include "support/melko_process.hpp"
 
 namespace melko {
@@ -110,10 +111,9 @@ TEST(CmdConfig, FailingSecretCommandStopsWithStatusTwo) {
 }
 
 TEST(CmdStartup, NoArgumentsRunsTheDefaultCommand) {
-  MelkoHome home;
-  home.WriteConfig(kValidConfig);
-  auto none = home.Run({});
-  auto tui = home.Run({"tui"});
+  testing::EmulatedAccount account;
+  auto none = account.RunMelko({});
+  auto tui = account.RunMelko({"tui"});
   EXPECT_EQ(none.exit_code, tui.exit_code);
   EXPECT_EQ(none.out, tui.out);
   EXPECT_EQ(none.err, tui.err);
