@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# What a status bar pays every second: `melko status` and `melko nowplaying` served from the
+# cache, whole-process wall time (median of many runs) as a ratio against `cat` of the cache
+# file, and their peak memory. Then where the time goes: start-up without the cache path
+# (`melko completion bash`), the number of shared libraries and the dynamic loader's share.
+set -euo pipefail
+build=${1:-build/default}
+runs=${RUNS:-500}
+here=$(cd "$(dirname "$0")" && pwd)
+timer="$build/bench/process-timer"
+melko="$build/src/melko"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+
+# A throwaway home: configuration (loaded by every command), no token, and a cache whose
+# entries stay fresh for the whole run. A miss would have to sign in, so the Web API and the
+# accounts service point at a closed port; the check below makes sure every run is a hit.
+mkdir -p "$home/config/melko" "$home/tmp"
+printf 'client_id: 5f1e0a7c3b9d4e2f8a6c1b0d9e7f3a2c\nclient_secret: e7b3c9d1a5f04b2c8d6e0f1a3b5c7d9e\nport: 8888\n' \
+  >"$home/config/melko/client.yml"
+export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp"
+export MELKO_API_URL=http://127.0.0.1:9/v1/ MELKO_ACCOUNTS_URL=http://127.0.0.1:9
+
+status_json="$here/../tests/fixtures/spotify/golden/status_track.json"
+printed_line='▶ “Heroes” – Rock & Roll Café Live - David Bowie'
+line='▶ “Heroes” – Rock \u0026 Roll Café Live - David Bowie'  # as the file holds it
+escaped=$(sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' "$status_json" | awk 'BEGIN { ORS = "" } { if (NR > 1) print "\\n"; print }')
+cache="$TMPDIR/melko.cache"
+printf '{"now_playing":{"e":"2999-01-01T00:00:00Z","v":"%s"},"state":{"e":"2999-01-01T00:00:00Z","v":"%s"}}' \
+  "$line" "$escaped" >"$cache"
+chmod 0640 "$cache"
+
+if [ "$(timeout 10 "$melko" status)" != "$(cat "$status_json")" ] ||
+  [ "$(timeout 10 "$melko" nowplaying)" != "$printed_line" ]; then
+  echo "status: the cache is not being hit; no figures" >&2
+  exit 1
+fi
+
+median() { sed -n 's/.*median_us=\([0-9]*\).*/\1/p'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+
+base_line=$("$timer" "$runs" -- cat "$cache")
+base=$(echo "$base_line" | median)
+echo "status: cat of the cache file ($(wc -c <"$cache") bytes): $base_line"
+for args in "status" "nowplaying" "completion bash"; do
+  # shellcheck disable=SC2086
+  result=$("$timer" "$runs" -- "$melko" $args)
+  echo "status: melko $args: $result ratio_vs_cat=$(ratio "$(echo "$result" | median)" "$base")"
+done
+
+# Where the time goes. The same cache hit in a C++ program that links only the cache library
+# (and libstdc++, spdlog, fmt), and an empty C++ program: the floor of any C++ executable.
+cxx=${CXX:-c++}
+cat >"$home/probe.cpp" <<'CPP'
+#include <cstdlib>
+#include <iostream>
+#include "cache/cache.hpp"
+int main() {
+  auto hit = melko::cache::DefaultCache(std::getenv("TMPDIR")).GetOrDo("state", nullptr, std::chrono::seconds(5));
+  if (hit.ok()) std::cout << *hit << '\n';
+  return hit.ok() && !hit->empty() ? 0 : 1;
+}
+CPP
+printf '#include <iostream>\nint main() { std::cout << "x\\n"; }\n' >"$home/hello.cpp"
+if "$cxx" -std=c++20 -O2 -I"$here/../src" "$home/probe.cpp" "$build/src/cache/libmelko_cache.a" \
+  "$build/src/gctx/libmelko_gctx.a" "$build/src/base/libmelko_base.a" -lspdlog -lfmt -o "$home/probe" 2>/dev/null &&
+  "$cxx" -O2 "$home/hello.cpp" -o "$home/hello" && "$home/probe" >/dev/null; then
+  for p in probe hello; do
+    result=$("$timer" "$runs" -- "$home/$p")
+    echo "status: $p ($(ldd "$home/$p" | grep -c '=>') shared libraries): $result ratio_vs_cat=$(ratio "$(echo "$result" | median)" "$base")"
+  done
+else
+  echo "status: probe: could not build the cache-only program with $cxx; skipped"
+fi
+# The executable's shared libraries and the dynamic loader's own work before main.
+echo "status: shared libraries of melko: $(ldd "$melko" | grep -c '=>')"
+LD_DEBUG=statistics "$melko" status 2>&1 >/dev/null |
+  sed -n 's/^ *[0-9]*:[[:space:]]*//; /total startup time in dynamic loader/p; /time needed for relocation/p; /^number of relocations:/p' |
+  sed 's/^/status: loader: /'
