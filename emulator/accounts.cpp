@@ -99,14 +99,25 @@ HttpReply TokenAnswer(World& w, const std::string& scope, const std::string& ref
 }  // namespace
 
 const std::vector<std::string>& KnownScopes() {
-  static const std::vector<std::string> scopes = {
-      "ugc-image-upload",           "playlist-read-private",       "playlist-modify-public",
-      "playlist-modify-private",    "playlist-read-collaborative", "user-follow-modify",
-      "user-follow-read",           "user-library-modify",         "user-library-read",
-      "user-read-private",          "user-read-email",             "user-read-currently-playing",
-      "user-read-playback-state",   "user-modify-playback-state",  "user-read-recently-played",
-      "user-top-read",              "streaming",                   "user-read-playback-position",
-      "app-remote-control"};
+  static const std::vector<std::string> scopes = {"ugc-image-upload",
+                                                  "playlist-read-private",
+                                                  "playlist-modify-public",
+                                                  "playlist-modify-private",
+                                                  "playlist-read-collaborative",
+                                                  "user-follow-modify",
+                                                  "user-follow-read",
+                                                  "user-library-modify",
+                                                  "user-library-read",
+                                                  "user-read-private",
+                                                  "user-read-email",
+                                                  "user-read-currently-playing",
+                                                  "user-read-playback-state",
+                                                  "user-modify-playback-state",
+                                                  "user-read-recently-played",
+                                                  "user-top-read",
+                                                  "streaming",
+                                                  "user-read-playback-position",
+                                                  "app-remote-control"};
   return scopes;
 }
 

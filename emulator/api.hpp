@@ -17,8 +17,8 @@ using Handler = std::function<HttpReply(World&, const HttpRequest&)>;
 
 enum class Availability {
   All,
-  Business,         // replaced for personal applications: 403 "Forbidden"
-  BusinessOrGone,   // removed for personal applications: 404 without a body
+  Business,        // replaced for personal applications: 403 "Forbidden"
+  BusinessOrGone,  // removed for personal applications: 404 without a body
 };
 
 struct Route {

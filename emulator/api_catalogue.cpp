@@ -32,7 +32,8 @@ HttpReply GetAlbumTracks(World& w, const HttpRequest& r) {
   const auto& pr = std::get<PageRequest>(page);
   const auto [begin, end] = Window(album.track_ids.size(), pr);
   Json items = Json::array();
-  for (std::size_t i = begin; i < end; ++i) items.push_back(SimplifiedTrack(w, *w.catalogue.FindTrack(album.track_ids[i])));
+  for (std::size_t i = begin; i < end; ++i)
+    items.push_back(SimplifiedTrack(w, *w.catalogue.FindTrack(album.track_ids[i])));
   return JsonReply(200, Paging(w, "albums/" + album.id + "/tracks", std::move(items), pr.limit, pr.offset,
                                static_cast<int>(album.track_ids.size())));
 }
@@ -80,7 +81,8 @@ HttpReply GetArtistAlbums(World& w, const HttpRequest& r) {
   std::vector<const CatalogueAlbum*> albums;
   for (const auto& id : artist.album_ids) {
     const CatalogueAlbum* album = w.catalogue.FindAlbum(id);
-    const bool own = std::find(album->artist_ids.begin(), album->artist_ids.end(), artist.id) != album->artist_ids.end();
+    const bool own =
+        std::find(album->artist_ids.begin(), album->artist_ids.end(), artist.id) != album->artist_ids.end();
     if (groups.count(own ? album->album_type : "appears_on") > 0) albums.push_back(album);
   }
   const auto [begin, end] = Window(albums.size(), pr);
@@ -117,7 +119,7 @@ HttpReply GetTrack(World& w, const HttpRequest& r) {
 // --- Search -------------------------------------------------------------------------------------
 
 struct Query {
-  std::vector<std::string> words;               // free text, lower case
+  std::vector<std::string> words;                  // free text, lower case
   std::multimap<std::string, std::string> fields;  // artist:, album:, track:, genre:, year:
 };
 
@@ -237,12 +239,12 @@ Json SearchKind(World& w, const std::string& kind, const Query& q, const PageReq
     }
   } else if (kind == "artist") {
     for (const auto& a : cat.artists()) {
-      const bool ok = WordsMatch(q, ToLower(a.name)) &&
-                      FieldsMatch(q, [&](const std::string& f) -> std::optional<std::string> {
-                        if (f == "artist") return ToLower(a.name);
-                        if (f == "genre") return Genres(a);
-                        return std::nullopt;
-                      });
+      const bool ok =
+          WordsMatch(q, ToLower(a.name)) && FieldsMatch(q, [&](const std::string& f) -> std::optional<std::string> {
+            if (f == "artist") return ToLower(a.name);
+            if (f == "genre") return Genres(a);
+            return std::nullopt;
+          });
       if (ok) take([&] { return FullArtist(w, a); });
     }
   } else if (kind == "playlist") {
@@ -263,7 +265,8 @@ HttpReply Search(World& w, const HttpRequest& r) {
   if (q.find_first_not_of(' ') == std::string::npos) return ApiError(400, "No search query");
   const auto types = SplitComma(r.Param("type").value_or(""));
   if (types.empty()) return ApiError(400, "Missing parameter type");
-  static const std::vector<std::string> kKinds = {"album", "artist", "playlist", "track", "show", "episode", "audiobook"};
+  static const std::vector<std::string> kKinds = {"album", "artist",  "playlist", "track",
+                                                  "show",  "episode", "audiobook"};
   for (const auto& t : types) {
     if (std::find(kKinds.begin(), kKinds.end(), t) == kKinds.end()) return ApiError(400, "Bad search type field " + t);
   }
@@ -310,8 +313,12 @@ HttpReply Recommendations(World& w, const HttpRequest& r) {
   };
   Json seed_list = Json::array();
   auto seed_entry = [&](const std::string& id, const std::string& type, Json href) {
-    seed_list.push_back({{"afterFilteringSize", 0}, {"afterRelinkingSize", 0}, {"href", href},
-                         {"id", id},                {"initialPoolSize", 0},    {"type", type}});
+    seed_list.push_back({{"afterFilteringSize", 0},
+                         {"afterRelinkingSize", 0},
+                         {"href", href},
+                         {"id", id},
+                         {"initialPoolSize", 0},
+                         {"type", type}});
   };
   for (const auto& id : artists) {
     const auto* a = IsBase62Id(id) ? cat.FindArtist(id) : nullptr;
@@ -359,7 +366,8 @@ HttpReply Recommendations(World& w, const HttpRequest& r) {
   }
   std::sort(ranked.begin(), ranked.end());
   Json list = Json::array();
-  for (std::size_t i = 0; i < ranked.size() && static_cast<int>(i) < limit; ++i) list.push_back(FullTrack(w, *ranked[i].second));
+  for (std::size_t i = 0; i < ranked.size() && static_cast<int>(i) < limit; ++i)
+    list.push_back(FullTrack(w, *ranked[i].second));
   for (auto& s : seed_list) {
     const int size = static_cast<int>(pool.size());
     s["initialPoolSize"] = size;
@@ -376,28 +384,38 @@ void AddCatalogueRoutes(std::vector<Route>& routes) {
   const auto gone = Availability::BusinessOrGone;
   routes.push_back({"GET", "albums/{}", GetAlbum, {}});
   routes.push_back({"GET", "albums/{}/tracks", GetAlbumTracks, {}});
-  routes.push_back({"GET", "albums", [](World& w, const HttpRequest& r) {
+  routes.push_back({"GET",
+                    "albums",
+                    [](World& w, const HttpRequest& r) {
                       return Several(r, 20, "albums", [&](const std::string& id) {
                         const auto* a = w.catalogue.FindAlbum(id);
                         return a == nullptr ? Json(nullptr) : FullAlbum(w, *a);
                       });
-                    }, {}});
+                    },
+                    {}});
   routes.push_back({"GET", "artists/{}", GetArtist, {}});
-  routes.push_back({"GET", "artists", [](World& w, const HttpRequest& r) {
+  routes.push_back({"GET",
+                    "artists",
+                    [](World& w, const HttpRequest& r) {
                       return Several(r, 50, "artists", [&](const std::string& id) {
                         const auto* a = w.catalogue.FindArtist(id);
                         return a == nullptr ? Json(nullptr) : FullArtist(w, *a);
                       });
-                    }, {}});
+                    },
+                    {}});
   routes.push_back({"GET", "artists/{}/albums", GetArtistAlbums, {}});
   routes.push_back({"GET", "artists/{}/top-tracks", GetTopTracks, {}, b});
   routes.push_back({"GET", "tracks/{}", GetTrack, {}});
-  routes.push_back({"GET", "tracks", [](World& w, const HttpRequest& r) {
+  routes.push_back({"GET",
+                    "tracks",
+                    [](World& w, const HttpRequest& r) {
                       return Several(r, 50, "tracks", [&](const std::string& id) {
                         const auto* t = w.catalogue.FindTrack(id);
                         return t == nullptr ? Json(nullptr) : FullTrack(w, *t);
                       });
-                    }, {}, b});
+                    },
+                    {},
+                    b});
   routes.push_back({"GET", "search", Search, {}});
   routes.push_back({"GET", "recommendations", Recommendations, {}, gone});
   routes.push_back({"GET", "recommendations/available-genre-seeds", AvailableGenres, {}, gone});

@@ -87,8 +87,8 @@ HttpReply GetSavedTracks(World& w, const HttpRequest& r) {
     const auto& e = w.saved_tracks[i];
     items.push_back({{"added_at", FormatTime(e.added_at)}, {"track", FullTrack(w, *w.catalogue.FindTrack(e.id))}});
   }
-  return JsonReply(200, Paging(w, "me/tracks", std::move(items), p.limit, p.offset,
-                               static_cast<int>(w.saved_tracks.size())));
+  return JsonReply(
+      200, Paging(w, "me/tracks", std::move(items), p.limit, p.offset, static_cast<int>(w.saved_tracks.size())));
 }
 
 HttpReply GetSavedAlbums(World& w, const HttpRequest& r) {
@@ -101,8 +101,8 @@ HttpReply GetSavedAlbums(World& w, const HttpRequest& r) {
     const auto& e = w.saved_albums[i];
     items.push_back({{"added_at", FormatTime(e.added_at)}, {"album", FullAlbum(w, *w.catalogue.FindAlbum(e.id))}});
   }
-  return JsonReply(200, Paging(w, "me/albums", std::move(items), p.limit, p.offset,
-                               static_cast<int>(w.saved_albums.size())));
+  return JsonReply(
+      200, Paging(w, "me/albums", std::move(items), p.limit, p.offset, static_cast<int>(w.saved_albums.size())));
 }
 
 // PUT/DELETE me/tracks and me/albums (the legacy forms).
@@ -155,8 +155,8 @@ std::variant<std::vector<LibraryUri>, HttpReply> ReadLibraryUris(const HttpReque
   }
   if (uris.empty()) return ApiError(400, "Missing required parameter: uris");
   if (static_cast<int>(uris.size()) > kMaxLibraryUris) return ApiError(400, "Too many ids requested");
-  static const std::vector<std::string> kKinds = {"track", "album", "episode", "show", "audiobook",
-                                                   "user",  "playlist", "artist"};
+  static const std::vector<std::string> kKinds = {"track",     "album", "episode",  "show",
+                                                  "audiobook", "user",  "playlist", "artist"};
   std::vector<LibraryUri> out;
   for (const auto& uri : uris) {
     const auto first = uri.find(':');
@@ -195,7 +195,8 @@ HttpReply ChangeLibrary(World& w, const HttpRequest& r) {
   const auto& uris = std::get<std::vector<LibraryUri>>(read);
   for (const auto& u : uris) {
     const std::string scope = ScopeFor(u.kind);
-    const bool granted = r.scopes.count(scope) > 0 || (u.kind == "playlist" && r.scopes.count("playlist-modify-private"));
+    const bool granted =
+        r.scopes.count(scope) > 0 || (u.kind == "playlist" && r.scopes.count("playlist-modify-private"));
     if (!granted) return ApiError(403, "Insufficient client scope");
     if (!Known(w, u)) return ApiError(404, "non existing id");
   }
@@ -250,7 +251,8 @@ HttpReply LibraryContains(World& w, const HttpRequest& r) {
     }
     if (u.kind == "user") saved = w.followed_users.count(u.id) > 0;
     if (u.kind == "playlist") saved = w.InLibrary(u.id);
-    if (u.kind == "episode" || u.kind == "show" || u.kind == "audiobook") saved = w.saved_other.count(u.kind + ":" + u.id) > 0;
+    if (u.kind == "episode" || u.kind == "show" || u.kind == "audiobook")
+      saved = w.saved_other.count(u.kind + ":" + u.id) > 0;
     out.push_back(saved);
   }
   return JsonReply(200, out);

@@ -111,7 +111,8 @@ HttpReply Transfer(World& w, const HttpRequest& r) {
   if (!w.premium) return PlayerError(403, "Premium required", "PREMIUM_REQUIRED");
   const auto body = BodyJson(r);
   if (!body) return ApiError(400, "Error parsing JSON.");
-  if (!body->is_object() || !(*body)["device_ids"].is_array()) return ApiError(400, "Missing required field: device_ids");
+  if (!body->is_object() || !(*body)["device_ids"].is_array())
+    return ApiError(400, "Missing required field: device_ids");
   const Json& ids = (*body)["device_ids"];
   if (ids.size() != 1 || !ids[0].is_string()) return ApiError(400, "Only one device_id is supported");
   DeviceSetup* device = w.FindDevice(ids[0].get<std::string>());

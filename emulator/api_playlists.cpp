@@ -203,7 +203,8 @@ HttpReply RemoveItems(World& w, const HttpRequest& r) {
       continue;
     }
     for (long long pos : rm.positions) {
-      if (pos < 0 || pos >= static_cast<long long>(p.items.size()) || p.items[static_cast<std::size_t>(pos)].uri != rm.uri) {
+      if (pos < 0 || pos >= static_cast<long long>(p.items.size()) ||
+          p.items[static_cast<std::size_t>(pos)].uri != rm.uri) {
         return ApiError(400, "Invalid positions");
       }
       drop[static_cast<std::size_t>(pos)] = true;
@@ -326,8 +327,10 @@ void AddPlaylistRoutes(std::vector<Route>& routes) {
   routes.push_back({"POST", "users/{}/playlists", CreateForUser, kModify, b});
   routes.push_back({"GET", "playlists/{}", GetPlaylist, {}});
   routes.push_back({"PUT", "playlists/{}", ChangeDetails, kModify});
-  routes.push_back({"GET", "playlists/{}/items", [](World& w, const HttpRequest& r) { return GetItems(w, r, "items"); }, kRead});
-  routes.push_back({"GET", "playlists/{}/tracks", [](World& w, const HttpRequest& r) { return GetItems(w, r, "tracks"); }, kRead, b});
+  routes.push_back(
+      {"GET", "playlists/{}/items", [](World& w, const HttpRequest& r) { return GetItems(w, r, "items"); }, kRead});
+  routes.push_back({"GET", "playlists/{}/tracks",
+                    [](World& w, const HttpRequest& r) { return GetItems(w, r, "tracks"); }, kRead, b});
   routes.push_back({"POST", "playlists/{}/items", AddItems, kModify});
   routes.push_back({"POST", "playlists/{}/tracks", AddItems, kModify, b});
   routes.push_back({"DELETE", "playlists/{}/items", RemoveItems, kModify});

@@ -9,26 +9,26 @@
 namespace melko::emulator {
 namespace {
 
-constexpr std::array kGenres = {"indie rock", "synthpop", "jazz",      "ambient", "techno",    "folk",
-                                "hip hop",    "soul",     "post-punk", "dream pop", "house",   "classical",
+constexpr std::array kGenres = {"indie rock", "synthpop", "jazz",      "ambient",   "techno", "folk",
+                                "hip hop",    "soul",     "post-punk", "dream pop", "house",  "classical",
                                 "metal",      "reggae",   "blues",     "bossa nova"};
 
-constexpr std::array kAdjectives = {"Blue",    "Velvet", "Silent",  "Golden", "Electric", "Paper",  "Hollow",
-                                    "Crimson", "Quiet",  "Neon",    "Wild",   "Frozen",   "Broken", "Distant",
-                                    "Bright",  "Lonely", "Secret",  "Summer", "Midnight", "Copper", "Glass",
+constexpr std::array kAdjectives = {"Blue",    "Velvet", "Silent",   "Golden", "Electric", "Paper",  "Hollow",
+                                    "Crimson", "Quiet",  "Neon",     "Wild",   "Frozen",   "Broken", "Distant",
+                                    "Bright",  "Lonely", "Secret",   "Summer", "Midnight", "Copper", "Glass",
                                     "Amber",   "Silver", "Restless", "Tender", "Northern", "Lucky",  "Second"};
-constexpr std::array kNouns = {"Monday", "Harbor", "Garden", "Signal", "Mirror", "River",  "Engine", "Letter",
-                               "Window", "Season", "Shadow", "Circle", "Echo",   "Forest", "Machine", "Highway",
-                               "Lantern", "Ocean", "Island", "Station", "Heart", "Weather", "Satellite", "Parade",
-                               "Morning", "Rooftop", "Canyon", "Postcard", "Radio", "Harvest", "Orchard", "Tide"};
-constexpr std::array kFirstNames = {"Mira", "Jonas", "Aiko", "Tomas", "Leila", "Otto", "Nadia", "Ravi", "Ines",
-                                    "Felix", "Sana", "Marek", "Yara", "Luca", "Ada", "Kofi", "Elin", "Omar"};
+constexpr std::array kNouns = {"Monday",  "Harbor",  "Garden", "Signal",   "Mirror", "River",   "Engine",    "Letter",
+                               "Window",  "Season",  "Shadow", "Circle",   "Echo",   "Forest",  "Machine",   "Highway",
+                               "Lantern", "Ocean",   "Island", "Station",  "Heart",  "Weather", "Satellite", "Parade",
+                               "Morning", "Rooftop", "Canyon", "Postcard", "Radio",  "Harvest", "Orchard",   "Tide"};
+constexpr std::array kFirstNames = {"Mira",  "Jonas", "Aiko",  "Tomas", "Leila", "Otto", "Nadia", "Ravi", "Ines",
+                                    "Felix", "Sana",  "Marek", "Yara",  "Luca",  "Ada",  "Kofi",  "Elin", "Omar"};
 constexpr std::array kLastNames = {"Okafor", "Lindqvist", "Moreau", "Tanaka", "Novak", "Almeida", "Brennan",
-                                   "Haddad", "Petrov", "Quinn", "Santos", "Varga", "Weiss", "Yilmaz"};
-constexpr std::array kBandWords = {"Collective", "Ensemble", "Club", "Orchestra", "Trio", "Society", "Band",
-                                   "Quartet", "Sound System", "Brothers"};
-constexpr std::array kLabels = {"Harbor Records", "Night Shift Music", "Paper Moon", "Cold Spring", "Analog Heart",
-                                "Low Tide Recordings", "Greenhouse", "Static Age"};
+                                   "Haddad", "Petrov",    "Quinn",  "Santos", "Varga", "Weiss",   "Yilmaz"};
+constexpr std::array kBandWords = {"Collective", "Ensemble", "Club",    "Orchestra",    "Trio",
+                                   "Society",    "Band",     "Quartet", "Sound System", "Brothers"};
+constexpr std::array kLabels = {"Harbor Records", "Night Shift Music",   "Paper Moon", "Cold Spring",
+                                "Analog Heart",   "Low Tide Recordings", "Greenhouse", "Static Age"};
 constexpr std::array kPlaylistOwners = {"mira", "jonas", "li.wei", "spotify"};
 
 template <class Array>

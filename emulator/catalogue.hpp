@@ -21,7 +21,7 @@ struct CatalogueArtist {
 struct CatalogueAlbum {
   std::string id;
   std::string name;
-  std::string album_type;   // album, single or compilation
+  std::string album_type;    // album, single or compilation
   std::string release_date;  // "2019-04-12" (day precision) or "1994" (year precision)
   std::string release_date_precision;
   std::string label;

@@ -196,11 +196,7 @@ Fault Fault::Malformed(int status) {
   return f;
 }
 
-Emulator::Impl::Impl(Options o)
-    : options(o),
-      clock(o.clock),
-      world(o, Catalogue::Standard()),
-      routes(AllRoutes()) {}
+Emulator::Impl::Impl(Options o) : options(o), clock(o.clock), world(o, Catalogue::Standard()), routes(AllRoutes()) {}
 
 WallTime Emulator::Impl::Now() const {
   const WallTime base = clock ? clock->Now() : RealClock().Now();

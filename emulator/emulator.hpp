@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/error.hpp"
 #include "base/wall_time.hpp"
@@ -62,13 +61,13 @@ struct Options {
 // One answered request, as the emulator saw it.
 struct LoggedRequest {
   std::string method;
-  std::string path;                                 // decoded path, for example "/v1/me/player/play"
-  std::multimap<std::string, std::string> query;    // decoded query parameters
-  std::string raw_query;                            // the query as sent, without "?"
-  std::map<std::string, std::string> headers;       // header names in lower case
+  std::string path;                               // decoded path, for example "/v1/me/player/play"
+  std::multimap<std::string, std::string> query;  // decoded query parameters
+  std::string raw_query;                          // the query as sent, without "?"
+  std::map<std::string, std::string> headers;     // header names in lower case
   std::string body;
-  WallTime time;    // when it arrived (emulator clock)
-  int status = 0;   // status answered; 0 when the connection was dropped
+  WallTime time;   // when it arrived (emulator clock)
+  int status = 0;  // status answered; 0 when the connection was dropped
   // The single value of a query parameter, or "" when absent.
   std::string Param(const std::string& name) const;
   // The body parsed as JSON; null when it is empty or not JSON.
@@ -83,9 +82,9 @@ struct Fault {
   std::optional<std::string> body;
   std::map<std::string, std::string> headers;  // for example {"Retry-After", "7"}
   std::chrono::milliseconds delay{0};          // wait before answering
-  bool drop_connection = false;  // close the connection without answering
-  bool malformed_body = false;   // answer a truncated JSON body with a JSON content type
-  bool pass_through = false;     // after the delay, answer normally (a slow answer)
+  bool drop_connection = false;                // close the connection without answering
+  bool malformed_body = false;                 // answer a truncated JSON body with a JSON content type
+  bool pass_through = false;                   // after the delay, answer normally (a slow answer)
 
   static Fault RateLimited(int retry_after_seconds);
   static Fault QuotaExceeded(int retry_after_seconds);
@@ -162,9 +161,9 @@ class Emulator {
 
   PlayerView Player() const;
   std::vector<DeviceSetup> Devices() const;
-  std::vector<std::string> SavedTrackIds() const;      // most recently saved first
-  std::vector<std::string> SavedAlbumIds() const;      // most recently saved first
-  std::vector<std::string> FollowedArtistIds() const;  // in following order
+  std::vector<std::string> SavedTrackIds() const;       // most recently saved first
+  std::vector<std::string> SavedAlbumIds() const;       // most recently saved first
+  std::vector<std::string> FollowedArtistIds() const;   // in following order
   std::vector<std::string> LibraryPlaylistIds() const;  // the order of GET me/playlists
   std::optional<PlaylistView> Playlist(const std::string& id) const;
   // Everything above as one JSON document (what GET /_emulator/state answers).

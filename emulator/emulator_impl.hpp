@@ -1,13 +1,13 @@
 // The inside of Emulator, shared by the files that implement its members.
 #pragma once
 
+#include <httplib.h>
+
 #include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <httplib.h>
 
 #include "emulator/api.hpp"
 #include "emulator/emulator.hpp"

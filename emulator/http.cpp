@@ -88,8 +88,8 @@ HttpReply HtmlReply(int status, const std::string& title, const std::string& tex
   HttpReply r;
   r.status = status;
   r.content_type = "text/html; charset=utf-8";
-  r.body = "<!DOCTYPE html>\n<html><head><title>" + HtmlEscape(title) + "</title></head><body><p>" +
-           HtmlEscape(text) + "</p></body></html>\n";
+  r.body = "<!DOCTYPE html>\n<html><head><title>" + HtmlEscape(title) + "</title></head><body><p>" + HtmlEscape(text) +
+           "</p></body></html>\n";
   return r;
 }
 

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace melko::emulator {
 
@@ -21,7 +20,7 @@ struct HttpRequest {
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::vector<std::string> path_params;  // the {id} pieces of the matched route, in order
-  std::set<std::string> scopes;           // granted to the request's access token
+  std::set<std::string> scopes;          // granted to the request's access token
 
   bool HasParam(const std::string& name) const { return query.count(name) > 0; }
   // The first value of a query parameter, or nullopt.

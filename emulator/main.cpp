@@ -1,9 +1,8 @@
 // melko-emulator: the local Spotify as a process, for end-to-end tests, benchmarks and the demo.
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-
-#include <CLI/CLI.hpp>
 
 #include "emulator/emulator.hpp"
 
@@ -74,8 +73,8 @@ int main(int argc, char** argv) {
   app.add_option("--client-id", options.client_id, "The application's client id")->capture_default_str();
   app.add_option("--client-secret", options.client_secret, "The application's client secret")->capture_default_str();
   app.add_option("--redirect-uri", redirects,
-                 std::string("A registered redirect address (repeatable; default ") + melko::emulator::kDefaultRedirectUri +
-                     "); addresses with the host localhost are always refused");
+                 std::string("A registered redirect address (repeatable; default ") +
+                     melko::emulator::kDefaultRedirectUri + "); addresses with the host localhost are always refused");
   app.add_option("--seed", options.seed, "Starting library: empty or demo")
       ->check(CLI::IsMember(melko::emulator::Emulator::SeedNames()))
       ->capture_default_str();

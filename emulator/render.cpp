@@ -36,7 +36,8 @@ Json Images(const std::string& key, bool square_sizes) {
     images.push_back({{"url", base}, {"height", nullptr}, {"width", nullptr}});
     return images;
   }
-  for (int size : {640, 300, 64}) images.push_back({{"url", base + std::to_string(size)}, {"height", size}, {"width", size}});
+  for (int size : {640, 300, 64})
+    images.push_back({{"url", base + std::to_string(size)}, {"height", size}, {"width", size}});
   return images;
 }
 
@@ -99,8 +100,8 @@ Json FullAlbum(const World& w, const CatalogueAlbum& a) {
   for (std::size_t i = 0; i < a.track_ids.size() && i < static_cast<std::size_t>(limit); ++i) {
     if (const auto* t = w.catalogue.FindTrack(a.track_ids[i])) tracks.push_back(SimplifiedTrack(w, *t));
   }
-  j["tracks"] = Paging(w, "albums/" + a.id + "/tracks", std::move(tracks), limit, 0,
-                       static_cast<int>(a.track_ids.size()));
+  j["tracks"] =
+      Paging(w, "albums/" + a.id + "/tracks", std::move(tracks), limit, 0, static_cast<int>(a.track_ids.size()));
   const std::string year = a.release_date.substr(0, 4);
   j["copyrights"] = Json::array({{{"text", "(C) " + year + " " + a.label}, {"type", "C"}},
                                  {{"text", "(P) " + year + " " + a.label}, {"type", "P"}}});
@@ -261,11 +262,13 @@ Json DeviceJson(const DeviceSetup& d) {
 
 Json Paging(const World& w, const std::string& path, Json items, int limit, int offset, int total,
             const std::string& extra) {
-  auto link = [&](int at) { return Href(w, path) + "?offset=" + std::to_string(at) + "&limit=" + std::to_string(limit) + extra; };
+  auto link = [&](int at) {
+    return Href(w, path) + "?offset=" + std::to_string(at) + "&limit=" + std::to_string(limit) + extra;
+  };
   Json next = offset + limit < total ? Json(link(offset + limit)) : Json(nullptr);
   Json previous = offset > 0 ? Json(link(offset > limit ? offset - limit : 0)) : Json(nullptr);
   return {{"href", link(offset)}, {"items", std::move(items)}, {"limit", limit}, {"next", next},
-          {"offset", offset},     {"previous", previous},     {"total", total}};
+          {"offset", offset},     {"previous", previous},      {"total", total}};
 }
 
 }  // namespace melko::emulator

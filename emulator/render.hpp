@@ -1,10 +1,9 @@
 // Spotify object shapes as the Web API sends them, with the members each profile leaves out.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "emulator/world.hpp"
 
@@ -26,7 +25,7 @@ Json FullTrack(const World& w, const CatalogueTrack& t);
 // The full track for "spotify:track:<id>", or null when it is not in the catalogue.
 Json TrackForUri(const World& w, const std::string& uri);
 
-Json PlaylistUser(const World& w, const std::string& user_id);                          // added_by
+Json PlaylistUser(const World& w, const std::string& user_id);                            // added_by
 Json PlaylistOwner(const World& w, const std::string& user_id, const std::string& name);  // owner
 Json SimplifiedPlaylist(const World& w, const Playlist& p);
 // `with_items`: the first page of items (limit 100) under both `items` and `tracks`.

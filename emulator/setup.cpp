@@ -64,9 +64,14 @@ void from_json(const nlohmann::json& j, PlaybackSetup& v) {
 }
 
 void to_json(nlohmann::json& j, const PlaylistSetup& v) {
-  j = {{"name", v.name},         {"description", v.description},     {"tracks", v.tracks},
-       {"uris", v.uris},         {"owner_id", v.owner_id},           {"public", v.is_public},
-       {"collaborative", v.collaborative}, {"in_library", v.in_library}};
+  j = {{"name", v.name},
+       {"description", v.description},
+       {"tracks", v.tracks},
+       {"uris", v.uris},
+       {"owner_id", v.owner_id},
+       {"public", v.is_public},
+       {"collaborative", v.collaborative},
+       {"in_library", v.in_library}};
 }
 
 void from_json(const nlohmann::json& j, PlaylistSetup& v) {

@@ -57,7 +57,8 @@ Result<std::string> CreatePlaylist(World& w, const PlaylistSetup& s) {
   const auto order = FixedOrder(tracks.size(), StableHash(s.name));
   WallTime at = WallTime{w.now.unix_seconds - s.tracks * 60LL, 0};
   for (int i = 0; i < s.tracks; ++i) {
-    p.items.push_back({"spotify:track:" + tracks[order[static_cast<std::size_t>(i) % order.size()]].id, at, p.owner_id});
+    p.items.push_back(
+        {"spotify:track:" + tracks[order[static_cast<std::size_t>(i) % order.size()]].id, at, p.owner_id});
     at.unix_seconds += 60;
   }
   for (const auto& uri : s.uris) {
@@ -147,12 +148,12 @@ Result<SetupResult> ApplySetup(World& w, const WorldSetup& s) {
   }
   const auto& cat = w.catalogue;
   if (s.saved_tracks) {
-    w.saved_tracks = SavedList(w, *s.saved_tracks, cat.tracks().size(), 11,
-                               [&](std::size_t i) { return cat.tracks()[i].id; });
+    w.saved_tracks =
+        SavedList(w, *s.saved_tracks, cat.tracks().size(), 11, [&](std::size_t i) { return cat.tracks()[i].id; });
   }
   if (s.saved_albums) {
-    w.saved_albums = SavedList(w, *s.saved_albums, cat.albums().size(), 12,
-                               [&](std::size_t i) { return cat.albums()[i].id; });
+    w.saved_albums =
+        SavedList(w, *s.saved_albums, cat.albums().size(), 12, [&](std::size_t i) { return cat.albums()[i].id; });
   }
   if (s.followed_artists) {
     const auto list = SavedList(w, *s.followed_artists, cat.artists().size(), 13, [&](std::size_t i) {

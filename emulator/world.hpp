@@ -42,8 +42,8 @@ struct SavedEntry {
 };
 
 struct Player {
-  std::string device_id;    // the active device; empty when none is
-  std::string context_uri;  // empty: playing `list` without a context
+  std::string device_id;          // the active device; empty when none is
+  std::string context_uri;        // empty: playing `list` without a context
   std::vector<std::string> list;  // track URIs played without a context
   std::string item_uri;           // empty: nothing loaded
   int index = -1;                 // position of the item in the context (or list)
@@ -95,8 +95,8 @@ struct World {
   std::vector<SavedEntry> saved_albums;  // most recent first
   std::vector<std::string> followed_artists;
   std::set<std::string> followed_users;
-  std::set<std::string> saved_other;  // episodes, shows and audiobooks saved through me/library
-  std::map<std::string, Playlist> playlists;    // every playlist, the user's and other people's
+  std::set<std::string> saved_other;           // episodes, shows and audiobooks saved through me/library
+  std::map<std::string, Playlist> playlists;   // every playlist, the user's and other people's
   std::vector<std::string> library_playlists;  // GET me/playlists order
 
   std::map<std::string, AuthCode> codes;

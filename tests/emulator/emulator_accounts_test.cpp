@@ -110,9 +110,10 @@ TEST_F(EmulatorAccounts, AuthorizeRedirectsWithErrors) {
   Http browser(emu().Port());
   const std::string base = "/authorize?client_id=" + std::string(kDefaultClientId) +
                            "&redirect_uri=" + UrlEncode(kDefaultRedirectUri) + "&state=s";
-  for (const Case& c : std::vector<Case>{{"&response_type=token", "unsupported_response_type"},
-                                         {"", "unsupported_response_type"},
-                                         {"&response_type=code&scope=user-read-private%20no-such-scope", "invalid_scope"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"&response_type=token", "unsupported_response_type"},
+                         {"", "unsupported_response_type"},
+                         {"&response_type=code&scope=user-read-private%20no-such-scope", "invalid_scope"}}) {
     const Answer a = browser.Get(base + c.extra);
     ASSERT_EQ(a.status, 302) << c.extra;
     const auto q = RedirectQuery(a);
@@ -168,7 +169,8 @@ TEST_F(EmulatorAccounts, TokenEndpointErrors) {
   const Answer json_body =
       client.Send("POST", "/api/token", R"({"grant_type":"refresh_token","refresh_token":"x"})", "application/json");
   ExpectOAuthError(json_body, "unsupported_grant_type", "grant_type parameter is missing");
-  ExpectOAuthError(client.PostForm("/api/token", "code=x"), "unsupported_grant_type", "grant_type parameter is missing");
+  ExpectOAuthError(client.PostForm("/api/token", "code=x"), "unsupported_grant_type",
+                   "grant_type parameter is missing");
 }
 
 TEST_F(EmulatorAccounts, CodeExpiresAfterTenMinutes) {

@@ -70,7 +70,8 @@ TEST_F(EmulatorCatalogue, AlbumAndItsTracks) {
 
   const Answer page = Get("albums/" + album.id + "/tracks?limit=3&offset=2&market=US");
   ASSERT_EQ(page.status, 200);
-  EXPECT_EQ(Ids(page.json["items"]), (std::vector<std::string>{album.track_ids[2], album.track_ids[3], album.track_ids[4]}));
+  EXPECT_EQ(Ids(page.json["items"]),
+            (std::vector<std::string>{album.track_ids[2], album.track_ids[3], album.track_ids[4]}));
   EXPECT_EQ(page.json["total"], album.track_ids.size());
   EXPECT_FALSE(page.json["items"][0].contains("album"));  // simplified tracks
 
@@ -158,8 +159,7 @@ TEST_F(EmulatorCatalogue, SearchAnswersTheFourKindsFromTheCatalogue) {
     EXPECT_NE(lower.find("blue"), std::string::npos) << text;
     EXPECT_NE(lower.find("monday"), std::string::npos) << text;
   }
-  EXPECT_EQ(a.json["tracks"]["href"],
-            emu().ApiUrl() + "search?offset=0&limit=50&query=blue%20monday&type=track");
+  EXPECT_EQ(a.json["tracks"]["href"], emu().ApiUrl() + "search?offset=0&limit=50&query=blue%20monday&type=track");
 
   const std::string artist = Catalogue::Standard().artists()[2].name;
   const Answer by_artist = Get("search?q=" + UrlEncode("artist:\"" + artist + "\"") + "&type=track&limit=50");
@@ -211,8 +211,8 @@ TEST_F(EmulatorCatalogue, RecommendationsSeedsLimitAndDeterminism) {
   const std::string t0 = tracks[10].id, t1 = tracks[900].id, a0 = artists[3].id;
   EXPECT_EQ(Get("recommendations").status, 400);
   EXPECT_EQ(Get("recommendations?limit=10").status, 400);
-  EXPECT_EQ(Get("recommendations?seed_tracks=" + t0 + "," + t1 + "," + tracks[2].id + "&seed_artists=" + a0 +
-                "," + artists[4].id + "&seed_genres=jazz")
+  EXPECT_EQ(Get("recommendations?seed_tracks=" + t0 + "," + t1 + "," + tracks[2].id + "&seed_artists=" + a0 + "," +
+                artists[4].id + "&seed_genres=jazz")
                 .status,
             400);  // six seeds
   EXPECT_EQ(Get("recommendations?seed_tracks=" + t0 + "&limit=0").Message(), "Invalid limit");

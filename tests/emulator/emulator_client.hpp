@@ -1,13 +1,12 @@
 // A small HTTP client for the emulator's tests, and a fixture that runs one emulator.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <memory>
-#include <string>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "emulator/emulator.hpp"
 

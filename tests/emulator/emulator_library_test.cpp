@@ -113,7 +113,8 @@ TEST_F(EmulatorLibrary, MeLibrarySavesAndRemovesWithQueryOrBody) {
   EXPECT_TRUE(saved.body.empty());
   EXPECT_EQ(TrackIds(Get("me/tracks?limit=2")), (std::vector<std::string>{a.substr(14), b.substr(14)}));
   EXPECT_EQ(Get("me/tracks").json["total"], 12);
-  EXPECT_EQ(Get("me/library/contains?uris=" + a + "," + TrackUri(emu(), 5)).json, nlohmann::json::parse("[true,false]"));
+  EXPECT_EQ(Get("me/library/contains?uris=" + a + "," + TrackUri(emu(), 5)).json,
+            nlohmann::json::parse("[true,false]"));
 
   EXPECT_EQ(Delete("me/library", {{"uris", {a}}}).status, 200);  // the body form
   EXPECT_EQ(Get("me/library/contains?uris=" + a).json, nlohmann::json::parse("[false]"));
@@ -136,8 +137,8 @@ TEST_F(EmulatorLibrary, MeLibraryLimitsAndMalformedUris) {
   EXPECT_EQ(Put("me/library", {{"uris", uris}}).status, 200);
   EXPECT_EQ(emu().SavedTrackIds().size(), 40u);
 
-  EXPECT_EQ(Put("me/library").status, 400);                              // no uris at all
-  EXPECT_EQ(Put("me/library?uris=spotify:track:short").status, 400);     // not a base-62 id
+  EXPECT_EQ(Put("me/library").status, 400);                           // no uris at all
+  EXPECT_EQ(Put("me/library?uris=spotify:track:short").status, 400);  // not a base-62 id
   EXPECT_EQ(Put("me/library?uris=spotify:concert:" + emu().catalogue().tracks()[0].id).status, 400);
   EXPECT_EQ(Put("me/library?uris=not-a-uri").status, 400);
   EXPECT_EQ(Get("me/library/contains").status, 400);
@@ -164,9 +165,12 @@ TEST_F(EmulatorLibrary, MeLibraryFollowsArtistsAndUnfollowsPlaylists) {
 TEST_F(EmulatorLibrary, LegacySaveEndpointsAreForbiddenInThePersonalProfile) {
   Boot(Profile::Personal);
   const std::string id = emu().catalogue().tracks()[0].id;
-  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-           {"PUT", "me/tracks?ids=" + id}, {"DELETE", "me/tracks?ids=" + id}, {"GET", "me/tracks/contains?ids=" + id},
-           {"PUT", "me/albums?ids=" + id}, {"PUT", "me/following?type=artist&ids=" + id}}) {
+  for (const auto& [method, path] :
+       std::vector<std::pair<std::string, std::string>>{{"PUT", "me/tracks?ids=" + id},
+                                                        {"DELETE", "me/tracks?ids=" + id},
+                                                        {"GET", "me/tracks/contains?ids=" + id},
+                                                        {"PUT", "me/albums?ids=" + id},
+                                                        {"PUT", "me/following?type=artist&ids=" + id}}) {
     const Answer a = Call(method, path, nullptr);
     EXPECT_EQ(a.status, 403) << method << " " << path;
     EXPECT_EQ(a.json, nlohmann::json::parse(R"({"error":{"status":403,"message":"Forbidden"}})")) << a.body;

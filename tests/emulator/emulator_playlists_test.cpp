@@ -45,7 +45,8 @@ class EmulatorPlaylists : public EmulatorFixture {
 
 TEST_F(EmulatorPlaylists, CreateAnswers201WithAnEmptyFullPlaylist) {
   Boot(Profile::Personal);
-  const Answer a = Post("me/playlists", {{"name", "Blue Monday - mix"}, {"public", false}, {"description", "made by melko"}});
+  const Answer a =
+      Post("me/playlists", {{"name", "Blue Monday - mix"}, {"public", false}, {"description", "made by melko"}});
   ASSERT_EQ(a.status, 201) << a.body;
   const auto& p = a.json;
   EXPECT_EQ(p["name"], "Blue Monday - mix");
@@ -68,7 +69,8 @@ TEST_F(EmulatorPlaylists, CreateAnswers201WithAnEmptyFullPlaylist) {
   const Answer mine = Get("me/playlists");
   EXPECT_EQ(mine.json["total"], 1);
   EXPECT_EQ(mine.json["items"][0]["id"], p["id"]);
-  EXPECT_EQ(mine.json["items"][0]["items"]["href"], emu().ApiUrl() + "playlists/" + p["id"].get<std::string>() + "/items");
+  EXPECT_EQ(mine.json["items"][0]["items"]["href"],
+            emu().ApiUrl() + "playlists/" + p["id"].get<std::string>() + "/items");
   EXPECT_EQ(mine.json["items"][0]["tracks"]["total"], 0);
 
   EXPECT_EQ(Post("me/playlists", {{"public", false}}).status, 400);
@@ -77,7 +79,9 @@ TEST_F(EmulatorPlaylists, CreateAnswers201WithAnEmptyFullPlaylist) {
 
 TEST_F(EmulatorPlaylists, FormerCreateIsForbiddenForPersonalAndServedForBusiness) {
   Boot(Profile::Personal);
-  const nlohmann::json body = {{"name", "Radio - autoradio"}, {"public", false}, {"collaborative", false},
+  const nlohmann::json body = {{"name", "Radio - autoradio"},
+                               {"public", false},
+                               {"collaborative", false},
                                {"description", "Automanaged radio playlist"}};
   const Answer personal = Post(std::string("users/") + kDefaultUserId + "/playlists", body);
   EXPECT_EQ(personal.status, 403);
@@ -101,11 +105,15 @@ TEST_F(EmulatorPlaylists, AddingAnswers201WithANewSnapshotAndAppends) {
   EXPECT_NE(a.json["snapshot_id"], before);
   EXPECT_EQ(a.json["snapshot_id"], emu().Playlist(id)->snapshot_id);
   EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(3, 2)}, {"position", 1}}).status, 201);
-  EXPECT_EQ(emu().Playlist(id)->uris, (std::vector<std::string>{TrackUri(emu(), 0), TrackUri(emu(), 3),
-                                                               TrackUri(emu(), 4), TrackUri(emu(), 1), TrackUri(emu(), 2)}));
+  EXPECT_EQ(emu().Playlist(id)->uris,
+            (std::vector<std::string>{TrackUri(emu(), 0), TrackUri(emu(), 3), TrackUri(emu(), 4), TrackUri(emu(), 1),
+                                      TrackUri(emu(), 2)}));
   // uris in the query win over the body's.
-  EXPECT_EQ(api().Send("POST", "/v1/playlists/" + id + "/items?uris=" + TrackUri(emu(), 9),
-                       nlohmann::json({{"uris", Uris(20, 2)}}).dump()).status, 201);
+  EXPECT_EQ(api()
+                .Send("POST", "/v1/playlists/" + id + "/items?uris=" + TrackUri(emu(), 9),
+                      nlohmann::json({{"uris", Uris(20, 2)}}).dump())
+                .status,
+            201);
   EXPECT_EQ(emu().Playlist(id)->uris.back(), TrackUri(emu(), 9));
   EXPECT_EQ(emu().Playlist(id)->uris.size(), 6u);
   // An empty batch is accepted and changes nothing.
@@ -121,7 +129,9 @@ TEST_F(EmulatorPlaylists, AddingRefusesMoreThan100AndBadUris) {
   EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(0, 101)}}).status, 400);
   EXPECT_TRUE(emu().Playlist(id)->uris.empty());
   EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(0, 100)}}).status, 201);
-  EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", {"spotify:album:" + emu().catalogue().albums()[0].id}}}).status, 400);
+  EXPECT_EQ(
+      Post("playlists/" + id + "/items", {{"uris", {"spotify:album:" + emu().catalogue().albums()[0].id}}}).status,
+      400);
   EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", {"spotify:track:0000000000000000000000"}}}).status, 400);
   EXPECT_EQ(Post("playlists/" + id + "/items", {{"uris", Uris(0, 1)}, {"position", 500}}).status, 400);
   EXPECT_EQ(Post("playlists/" + id + "/items", nlohmann::json::object()).status, 400);
@@ -205,8 +215,8 @@ TEST_F(EmulatorPlaylists, FormerTracksEndpointsWorkForBusiness) {
   const Answer page = Get("playlists/" + id + "/tracks?limit=50&offset=50&additional_types=episode,track");
   ASSERT_EQ(page.status, 200);
   EXPECT_EQ(page.json["items"].size(), 10u);
-  EXPECT_EQ(page.json["href"], emu().ApiUrl() + "playlists/" + id +
-                                   "/tracks?offset=50&limit=50&additional_types=episode%2Ctrack");
+  EXPECT_EQ(page.json["href"],
+            emu().ApiUrl() + "playlists/" + id + "/tracks?offset=50&limit=50&additional_types=episode%2Ctrack");
   EXPECT_EQ(Post("playlists/" + id + "/tracks", {{"uris", Uris(4000, 2)}}).status, 201);
   const auto uris = emu().Playlist(id)->uris;
   EXPECT_EQ(uris.size(), 62u);
@@ -266,7 +276,8 @@ TEST_F(EmulatorPlaylists, ReplaceAndReorder) {
   Boot(Profile::Personal);
   const std::string id = Owned(5);
   const auto uris = emu().Playlist(id)->uris;
-  EXPECT_EQ(Put("playlists/" + id + "/items", {{"range_start", 0}, {"insert_before", 5}, {"range_length", 2}}).status, 200);
+  EXPECT_EQ(Put("playlists/" + id + "/items", {{"range_start", 0}, {"insert_before", 5}, {"range_length", 2}}).status,
+            200);
   EXPECT_EQ(emu().Playlist(id)->uris, (std::vector<std::string>{uris[2], uris[3], uris[4], uris[0], uris[1]}));
   EXPECT_EQ(Put("playlists/" + id + "/items", {{"range_start", 4}, {"insert_before", 9}}).status, 400);
   EXPECT_EQ(Put("playlists/" + id + "/items", {{"uris", Uris(10, 2)}}).status, 200);

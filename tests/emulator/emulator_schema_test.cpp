@@ -103,10 +103,16 @@ TEST_P(EmulatorSchema, PlaylistAnswers) {
            {"GET", "/playlists/{playlist_id}", "playlists/" + own, nullptr, 200},
            {"GET", "/playlists/{playlist_id}/items", "playlists/" + own + "/items?limit=5", nullptr, 200},
            {"POST", "/me/playlists", "me/playlists", {{"name", "Another"}}, 201},
-           {"POST", "/playlists/{playlist_id}/items", "playlists/" + id + "/items",
-            {{"uris", {TrackUri(emu(), 1), TrackUri(emu(), 2)}}}, 201},
-           {"DELETE", "/playlists/{playlist_id}/items", "playlists/" + id + "/items",
-            {{"items", {{{"uri", TrackUri(emu(), 1)}}}}}, 200},
+           {"POST",
+            "/playlists/{playlist_id}/items",
+            "playlists/" + id + "/items",
+            {{"uris", {TrackUri(emu(), 1), TrackUri(emu(), 2)}}},
+            201},
+           {"DELETE",
+            "/playlists/{playlist_id}/items",
+            "playlists/" + id + "/items",
+            {{"items", {{{"uri", TrackUri(emu(), 1)}}}}},
+            200},
        }) {
     Expect(s);
   }
@@ -145,11 +151,14 @@ TEST_P(EmulatorSchema, FormerEndpointAnswers) {
   const std::string own = OwnPlaylist();
   const auto& cat = emu().catalogue();
   const std::vector<Sample> samples = {
-           {"GET", "/recommendations", "recommendations?seed_tracks=" + cat.tracks()[0].id + "&limit=10", nullptr, 200},
-           {"GET", "/playlists/{playlist_id}/tracks", "playlists/" + own + "/tracks?limit=5", nullptr, 200},
-           {"POST", "/users/{user_id}/playlists", std::string("users/") + kDefaultUserId + "/playlists",
-            {{"name", "Old"}, {"public", false}}, 201},
-           {"GET", "/artists/{id}/top-tracks", "artists/" + cat.artists()[0].id + "/top-tracks", nullptr, 200},
+      {"GET", "/recommendations", "recommendations?seed_tracks=" + cat.tracks()[0].id + "&limit=10", nullptr, 200},
+      {"GET", "/playlists/{playlist_id}/tracks", "playlists/" + own + "/tracks?limit=5", nullptr, 200},
+      {"POST",
+       "/users/{user_id}/playlists",
+       std::string("users/") + kDefaultUserId + "/playlists",
+       {{"name", "Old"}, {"public", false}},
+       201},
+      {"GET", "/artists/{id}/top-tracks", "artists/" + cat.artists()[0].id + "/top-tracks", nullptr, 200},
   };
   for (const Sample& s : samples) {
     if (GetParam() == Profile::Business) {
@@ -170,8 +179,10 @@ TEST(EmulatorSchemaChecker, FindsMissingMembersWrongTypesAndBadEnums) {
   ASSERT_TRUE(std::filesystem::exists(DescriptionFile())) << DescriptionFile();
   const OpenApi& api = Description();
   const YAML::Node paging = api.Schema("PagingObject");
-  const nlohmann::json good = {{"href", "h"}, {"items", nlohmann::json::array()}, {"limit", 20}, {"next", nullptr},
-                               {"offset", 0}, {"previous", nullptr}, {"total", 3}};
+  const nlohmann::json good = {{"href", "h"}, {"items", nlohmann::json::array()},
+                               {"limit", 20}, {"next", nullptr},
+                               {"offset", 0}, {"previous", nullptr},
+                               {"total", 3}};
   EXPECT_TRUE(api.Validate(paging, good, {}).empty());
   nlohmann::json missing = good;
   missing.erase("total");
@@ -187,10 +198,18 @@ TEST(EmulatorSchemaChecker, FindsMissingMembersWrongTypesAndBadEnums) {
   EXPECT_FALSE(api.Validate(artist, {{"type", "band"}}, {}).empty());
   EXPECT_FALSE(api.Validate(api.Schema("TrackObject"), {{"id", 5}}, {}).empty());
   // Nested through $ref and allOf: an album's artists must be artist objects.
-  const nlohmann::json album = {{"album_type", "album"}, {"total_tracks", 1}, {"available_markets", {"SE"}},
-                                {"external_urls", {{"spotify", "x"}}}, {"href", "h"}, {"id", "i"},
-                                {"images", nlohmann::json::array()}, {"name", "n"}, {"release_date", "2020"},
-                                {"release_date_precision", "year"}, {"type", "album"}, {"uri", "u"},
+  const nlohmann::json album = {{"album_type", "album"},
+                                {"total_tracks", 1},
+                                {"available_markets", {"SE"}},
+                                {"external_urls", {{"spotify", "x"}}},
+                                {"href", "h"},
+                                {"id", "i"},
+                                {"images", nlohmann::json::array()},
+                                {"name", "n"},
+                                {"release_date", "2020"},
+                                {"release_date_precision", "year"},
+                                {"type", "album"},
+                                {"uri", "u"},
                                 {"artists", {{{"name", 7}}}}};
   EXPECT_EQ(api.Validate(api.Schema("SimplifiedAlbumObject"), album, {}).size(), 1u);
   // The personal profile may leave out deprecated required members, the business one may not.

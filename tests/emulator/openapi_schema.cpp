@@ -157,7 +157,8 @@ void OpenApi::Check(const YAML::Node& schema_node, const nlohmann::json& value, 
   }
   if (value.is_array()) {
     if (const YAML::Node items = s["items"]) {
-      for (std::size_t i = 0; i < value.size(); ++i) Check(items, value[i], where + "[" + std::to_string(i) + "]", mode, out);
+      for (std::size_t i = 0; i < value.size(); ++i)
+        Check(items, value[i], where + "[" + std::to_string(i) + "]", mode, out);
     }
   }
 }

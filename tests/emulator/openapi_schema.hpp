@@ -2,12 +2,12 @@
 // required members present, present members of the right type, enums respected.
 #pragma once
 
+#include <yaml-cpp/yaml.h>
+
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-#include <yaml-cpp/yaml.h>
 
 namespace melko::emulator::testing {
 
