@@ -43,6 +43,12 @@ struct Program::Mailbox {
     }
   }
 
+  // Puts `msg` before everything waiting.
+  void PushFront(Msg msg) {
+    std::lock_guard lock(mu);
+    queue.push_front(std::move(msg));
+  }
+
   std::optional<Msg> Pop() {
     std::lock_guard lock(mu);
     if (queue.empty()) return std::nullopt;
@@ -143,8 +149,9 @@ Status Program::Run(Terminal& terminal) {
     std::optional<std::string> shown;
     Size shown_size;
 
+    // The size comes first, ahead of messages sent before Run and of what the first command produces.
+    mailbox->PushFront(Msg(WindowSizeMsg{size.width, size.height}));
     execute(execute, driver_->Init());
-    mailbox->Push(Msg(WindowSizeMsg{size.width, size.height}), false);
     bool dirty = true;
 
     while (!quit) {

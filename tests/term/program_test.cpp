@@ -233,7 +233,9 @@ TEST(TermProgram, SendFromAnotherThread) {
   std::thread quitter([&program] { program.Quit(); });
   quitter.join();
   ASSERT_TRUE(run.Join());
-  EXPECT_TRUE(Contains(program.model<Recorder>()->log, "note:before run"));
+  const auto& log = program.model<Recorder>()->log;
+  EXPECT_EQ(log.front(), "size:80x24") << "the size goes ahead of what was sent before Run";
+  EXPECT_TRUE(Contains(log, "note:before run"));
 }
 
 TEST(TermProgram, ResizeSendsNewSizeAndRedraws) {

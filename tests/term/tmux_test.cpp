@@ -1,9 +1,11 @@
 // Runs term-example inside tmux (a server of its own) and reads the screen back.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -57,11 +59,14 @@ std::vector<std::string> Lines(const std::string& text) {
 // One tmux server with one session running term-example between two marker lines.
 class TmuxSession {
  public:
-  TmuxSession(int width, int height) {
+  // After the program the shell prints its exit status and whether the terminal is back in canonical mode.
+  TmuxSession(int width, int height, const std::string& term = "tmux-256color") {
     static int counter = 0;
     socket_ = "melko-term-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    const std::string inner = "printf 'BEFORE-MARK\\n'; TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                              Quote(TERM_EXAMPLE_BINARY) + " --items 300; printf 'AFTER-MARK %s\\n' $?; sleep 600";
+    const std::string inner = "printf 'BEFORE-MARK\\n'; TERM=" + term + " LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                              Quote(TERM_EXAMPLE_BINARY) +
+                              " --items 300; printf 'AFTER-MARK %s\\n' $?; "
+                              "stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 600";
     int status = 0;
     Shell(Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(width) + " -y " + std::to_string(height) +
               " " + Quote(inner),
@@ -71,6 +76,11 @@ class TmuxSession {
   ~TmuxSession() { Shell(Tmux() + " kill-server"); }
 
   bool started() const { return started_; }
+  // The process id of term-example: the child of the pane's shell.
+  int ProgramPid() const {
+    const int shell = std::atoi(Display("#{pane_pid}").c_str());
+    return std::atoi(Shell("ps -o pid= --ppid " + std::to_string(shell)).c_str());
+  }
   std::string Capture() const { return Shell(Tmux() + " capture-pane -p -t t"); }
   std::string Display(const std::string& format) const {
     std::string out = Shell(Tmux() + " display-message -p -t t " + Quote(format));
@@ -224,6 +234,58 @@ TEST(TermTmux, ResizeRelaysOutTheList) {
   EXPECT_TRUE(Selected(screen, "Track 011")) << "the selected entry stays selected" << screen;
   tmux.Keys("C-c");
   ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen)) << screen;
+}
+
+struct SignalCase {
+  const char* label;
+  int signal_number;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
+
+class TermTmuxSignals : public ::testing::TestWithParam<SignalCase> {};
+
+// A crash or a termination signal still gives the previous screen and the terminal's modes back.
+TEST_P(TermTmuxSignals, RestoreTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const SignalCase& c = GetParam();
+  TmuxSession tmux(100, 30);
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("300 items", &screen)) << screen;
+  ASSERT_EQ(tmux.Display("#{alternate_on}"), "1");
+  const int pid = tmux.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, c.signal_number), 0);
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK " + std::to_string(128 + c.signal_number), &screen))
+      << c.label << " ends the process by the signal\n"
+      << screen;
+  EXPECT_EQ(tmux.Display("#{alternate_on}"), "0") << c.label;
+  EXPECT_NE(screen.find("BEFORE-MARK"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("TERM EXAMPLE"), std::string::npos) << screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("icanon") != std::string::npos; }, &screen));
+  EXPECT_EQ(screen.find("-icanon"), std::string::npos) << "line editing is back on\n" << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Term, TermTmuxSignals,
+                         ::testing::Values(SignalCase{"segfault", SIGSEGV}, SignalCase{"abort", SIGABRT},
+                                           SignalCase{"terminate", SIGTERM}, SignalCase{"hangup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.label); });
+
+TEST(TermTmux, UnknownTerminalTypeIsReportedWithoutTakingTheScreen) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(100, 30, "no-such-terminal");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 1", &screen)) << screen;
+  EXPECT_NE(screen.find("unknown terminal type \"no-such-terminal\""), std::string::npos) << screen;
+  EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
+}
+
+TEST(TermExample, WithoutATerminalItSaysSo) {
+  int status = 0;
+  const std::string out = Shell(Quote(TERM_EXAMPLE_BINARY) + " </dev/null 2>&1 | cat", &status);
+  EXPECT_NE(out.find("needs a terminal"), std::string::npos) << out;
 }
 
 }  // namespace
