@@ -110,6 +110,20 @@ HttpReply GetTopTracks(World& w, const HttpRequest& r) {
   return JsonReply(200, {{"tracks", list}});
 }
 
+HttpReply GetRelatedArtists(World& w, const HttpRequest& r) {
+  auto a = Lookup<CatalogueArtist>(r.path_params[0], [&](const std::string& id) { return w.catalogue.FindArtist(id); });
+  if (auto* error = std::get_if<HttpReply>(&a)) return *error;
+  const CatalogueArtist& artist = *std::get<const CatalogueArtist*>(a);
+  Json list = Json::array();
+  for (const auto& other : w.catalogue.artists()) {
+    if (other.id == artist.id || other.genres.empty() || artist.genres.empty() || list.size() >= 20) continue;
+    if (std::find(other.genres.begin(), other.genres.end(), artist.genres[0]) != other.genres.end()) {
+      list.push_back(FullArtist(w, other));
+    }
+  }
+  return JsonReply(200, {{"artists", list}});
+}
+
 HttpReply GetTrack(World& w, const HttpRequest& r) {
   auto t = Lookup<CatalogueTrack>(r.path_params[0], [&](const std::string& id) { return w.catalogue.FindTrack(id); });
   if (auto* error = std::get_if<HttpReply>(&t)) return *error;
@@ -405,6 +419,7 @@ void AddCatalogueRoutes(std::vector<Route>& routes) {
                     {}});
   routes.push_back({"GET", "artists/{}/albums", GetArtistAlbums, {}});
   routes.push_back({"GET", "artists/{}/top-tracks", GetTopTracks, {}, b});
+  routes.push_back({"GET", "artists/{}/related-artists", GetRelatedArtists, {}, gone});
   routes.push_back({"GET", "tracks/{}", GetTrack, {}});
   routes.push_back({"GET",
                     "tracks",

@@ -56,8 +56,9 @@ std::optional<std::vector<std::string>> ResolveContext(const World& w, const std
   } else if (type == "playlist") {
     const auto it = w.playlists.find(id);
     if (it == w.playlists.end()) return std::nullopt;
+    // Only what can be played: local files, episodes and unavailable tracks are passed over.
     for (const auto& item : it->second.items) {
-      if (!TrackIdOf(item.uri).empty()) out.push_back(item.uri);
+      if (w.catalogue.FindTrack(TrackIdOf(item.uri)) != nullptr) out.push_back(item.uri);
     }
   } else if (type == "artist") {
     const auto* artist = w.catalogue.FindArtist(id);

@@ -1,6 +1,9 @@
 #include "emulator/render.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "emulator/http.hpp"
 
 namespace melko::emulator {
 namespace {
@@ -191,15 +194,92 @@ Json SimplifiedPlaylist(const World& w, const Playlist& p) {
   return j;
 }
 
+// spotify:local:<artist>:<album>:<title>:<seconds>, as the service shows a local file.
+static Json LocalTrack(const std::string& uri) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t colon = uri.find(':', start);
+    parts.push_back(UrlDecode(uri.substr(start, colon == std::string::npos ? std::string::npos : colon - start), true));
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  parts.resize(6);
+  const Json none_urls = Json::object();
+  return {{"album",
+           {{"album_type", nullptr},
+            {"artists", Json::array()},
+            {"available_markets", Json::array()},
+            {"external_urls", none_urls},
+            {"href", nullptr},
+            {"id", nullptr},
+            {"images", Json::array()},
+            {"name", parts[3]},
+            {"release_date", nullptr},
+            {"release_date_precision", nullptr},
+            {"type", "album"},
+            {"uri", nullptr}}},
+          {"artists", Json::array({{{"external_urls", none_urls},
+                                    {"href", nullptr},
+                                    {"id", nullptr},
+                                    {"name", parts[2]},
+                                    {"type", "artist"},
+                                    {"uri", nullptr}}})},
+          {"available_markets", Json::array()},
+          {"disc_number", 0},
+          {"duration_ms", std::atoi(parts[5].c_str()) * 1000},
+          {"explicit", false},
+          {"external_ids", Json::object()},
+          {"external_urls", none_urls},
+          {"href", nullptr},
+          {"id", nullptr},
+          {"is_local", true},
+          {"name", parts[4]},
+          {"popularity", 0},
+          {"preview_url", nullptr},
+          {"track_number", 0},
+          {"type", "track"},
+          {"uri", uri}};
+}
+
+static Json Episode(const World& w, const std::string& id) {
+  return {{"audio_preview_url", nullptr},
+          {"description", "An episode"},
+          {"html_description", "<p>An episode</p>"},
+          {"duration_ms", 1800000},
+          {"explicit", false},
+          {"external_urls", ExternalUrls("episode", id)},
+          {"href", Href(w, "episodes/" + id)},
+          {"id", id},
+          {"images", Images("episode:" + id, true)},
+          {"is_externally_hosted", false},
+          {"is_playable", true},
+          {"languages", {"en"}},
+          {"name", "Episode " + id.substr(0, 6)},
+          {"release_date", "2026-01-05"},
+          {"release_date_precision", "day"},
+          {"type", "episode"},
+          {"uri", "spotify:episode:" + id},
+          {"show", {{"id", id.substr(11) + id.substr(0, 11)}, {"name", "A show"}, {"type", "show"}}}};
+}
+
 Json PlaylistItemJson(const World& w, const PlaylistItem& item) {
-  Json track = TrackForUri(w, item.uri);
+  const bool local = item.uri.rfind("spotify:local:", 0) == 0;
+  Json track;
+  if (local) {
+    track = LocalTrack(item.uri);
+  } else if (item.uri.rfind("spotify:episode:", 0) == 0) {
+    track = Episode(w, item.uri.substr(16));
+  } else {
+    track = TrackForUri(w, item.uri);  // null when the track is no longer available
+  }
   if (track.is_object()) {
-    track["episode"] = false;
-    track["track"] = true;
+    track["episode"] = track["type"] == "episode";
+    track["track"] = track["type"] == "track";
   }
   return {{"added_at", FormatTime(item.added_at)},
           {"added_by", PlaylistUser(w, item.added_by)},
-          {"is_local", false},
+          {"is_local", local},
           {"primary_color", nullptr},
           {"item", track},
           {"track", track},

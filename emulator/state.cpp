@@ -62,7 +62,12 @@ Result<std::string> CreatePlaylist(World& w, const PlaylistSetup& s) {
     at.unix_seconds += 60;
   }
   for (const auto& uri : s.uris) {
-    if (w.catalogue.FindTrack(TrackIdOf(uri)) == nullptr) return Error("setup: unknown track " + uri);
+    // Besides catalogue tracks: local files, episodes, and tracks no longer available (an
+    // unknown id), which the service shows with a null item.
+    const bool other = uri.rfind("spotify:local:", 0) == 0 ||
+                       (uri.rfind("spotify:episode:", 0) == 0 && IsBase62Id(uri.substr(16))) ||
+                       IsBase62Id(TrackIdOf(uri));
+    if (!other) return Error("setup: not a playlist item: " + uri);
     p.items.push_back({uri, at, p.owner_id});
   }
   const std::string id = p.id;

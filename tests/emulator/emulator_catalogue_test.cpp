@@ -197,7 +197,10 @@ TEST_F(EmulatorCatalogue, SearchGivesNullEntriesForSpotifysPlaylistsInThePersona
 TEST_F(EmulatorCatalogue, RecommendationsAreGoneForPersonal) {
   Boot(Profile::Personal);
   const std::string seed = Catalogue::Standard().tracks()[0].id;
-  for (const char* path : {"recommendations?seed_tracks=", "recommendations/available-genre-seeds?x="}) {
+  const std::string artist = "artists/" + Catalogue::Standard().artists()[0].id;
+  for (const std::string& path :
+       std::vector<std::string>{"recommendations?seed_tracks=", "recommendations/available-genre-seeds?x=",
+                                artist + "/related-artists?x="}) {
     const Answer a = Get(path + seed);
     EXPECT_EQ(a.status, 404) << path;
     EXPECT_TRUE(a.body.empty()) << path;
@@ -206,6 +209,8 @@ TEST_F(EmulatorCatalogue, RecommendationsAreGoneForPersonal) {
 
 TEST_F(EmulatorCatalogue, RecommendationsSeedsLimitAndDeterminism) {
   Boot(Profile::Business);
+  EXPECT_EQ(Get("recommendations/available-genre-seeds").json["genres"], Catalogue::Standard().genres());
+  EXPECT_GT(Get("artists/" + Catalogue::Standard().artists()[0].id + "/related-artists").json["artists"].size(), 0u);
   const auto& tracks = Catalogue::Standard().tracks();
   const auto& artists = Catalogue::Standard().artists();
   const std::string t0 = tracks[10].id, t1 = tracks[900].id, a0 = artists[3].id;

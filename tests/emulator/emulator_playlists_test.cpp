@@ -288,5 +288,50 @@ TEST_F(EmulatorPlaylists, ReplaceAndReorder) {
   EXPECT_EQ(emu().Playlist(id)->name, "Renamed");
 }
 
+TEST_F(EmulatorPlaylists, LocalFilesEpisodesAndUnavailableTracksAsTheServiceShowsThem) {
+  Boot(Profile::Personal);
+  WorldSetup s;
+  PlaylistSetup p;
+  p.name = "Odd items";
+  p.uris = {TrackUri(emu(), 0), "spotify:local:Some+Artist:Some+Album:Home+Demo:185",
+            "spotify:episode:" + emu().catalogue().tracks()[1].id.substr(0, 21) + "e",
+            "spotify:track:0000000000000000000000", TrackUri(emu(), 2)};
+  s.playlists = {p};
+  auto r = emu().Apply(s);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  const std::string id = r->playlist_ids[0];
+  const Answer a = Get("playlists/" + id + "/items?additional_types=episode,track");
+  ASSERT_EQ(a.status, 200);
+  ASSERT_EQ(a.json["total"], 5);  // unavailable items still count
+  const auto& items = a.json["items"];
+  EXPECT_EQ(items[1]["is_local"], true);
+  EXPECT_TRUE(items[1]["track"]["id"].is_null());
+  EXPECT_EQ(items[1]["track"]["name"], "Home Demo");
+  EXPECT_EQ(items[1]["track"]["duration_ms"], 185000);
+  EXPECT_EQ(items[2]["track"]["type"], "episode");
+  EXPECT_EQ(items[2]["item"]["episode"], true);
+  EXPECT_TRUE(items[3]["track"].is_null());
+  EXPECT_TRUE(items[3]["item"].is_null());
+
+  // Playing the playlist passes over what cannot be played.
+  DeviceSetup d;
+  d.is_active = true;
+  WorldSetup play;
+  play.devices = std::vector<DeviceSetup>{d};
+  ASSERT_TRUE(emu().Apply(play).ok());
+  ASSERT_EQ(Put("me/player/play", {{"context_uri", "spotify:playlist:" + id}}).status, 204);
+  ASSERT_EQ(Post("me/player/next").status, 204);
+  EXPECT_EQ(emu().Player().item_uri, TrackUri(emu(), 2));
+  EXPECT_FALSE(emu()
+                   .Apply([] {
+                     WorldSetup bad;
+                     PlaylistSetup q;
+                     q.uris = {"spotify:album:x"};
+                     bad.playlists = {q};
+                     return bad;
+                   }())
+                   .ok());
+}
+
 }  // namespace
 }  // namespace melko::emulator::testing
