@@ -1,6 +1,6 @@
 #include "spotify/transport.hpp"
 
-#include <curl/curl.h>
+#include "spotify/curl_library.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -10,15 +10,10 @@
 namespace melko::spotify {
 namespace {
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct HandleHolder {
   CURL* handle = nullptr;
   void Release() {
-    if (handle != nullptr) curl_easy_cleanup(handle);
+    if (handle != nullptr) Curl()->easy_cleanup(handle);
     handle = nullptr;
   }
   ~HandleHolder() { Release(); }
@@ -30,13 +25,12 @@ HandleHolder& ThreadHolder() {
 }
 
 // The calling thread's handle; curl keeps its connection alive between requests.
-CURL* ThreadHandle() {
+CURL* ThreadHandle(const CurlLibrary& curl) {
   HandleHolder& holder = ThreadHolder();
   if (holder.handle == nullptr) {
-    GlobalInit();
-    holder.handle = curl_easy_init();
+    holder.handle = curl.easy_init();
   } else {
-    curl_easy_reset(holder.handle);
+    curl.easy_reset(holder.handle);
   }
   return holder.handle;
 }
@@ -77,58 +71,61 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 void ReleaseThreadConnection() { ThreadHolder().Release(); }
 
-Transport::Transport(TransportLimits limits) : limits_(limits) { GlobalInit(); }
+Transport::Transport(TransportLimits limits) : limits_(limits) {}
 
 Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop_token& cancel) const {
-  CURL* h = ThreadHandle();
+  std::string load_error;
+  const CurlLibrary* curl = Curl(&load_error);
+  if (curl == nullptr) return Error("spotify: " + load_error);
+  CURL* h = ThreadHandle(*curl);
   if (h == nullptr) return Error("spotify: cannot start an HTTP client");
   HttpResponse response;
   curl_slist* header_list = nullptr;
   for (const auto& [name, value] : request.headers) {
-    header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
+    header_list = curl->slist_append(header_list, (name + ": " + value).c_str());
   }
   // An empty Expect keeps curl from waiting for "100 Continue" on bodies.
-  header_list = curl_slist_append(header_list, "Expect:");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_guard(header_list, curl_slist_free_all);
+  header_list = curl->slist_append(header_list, "Expect:");
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_guard(header_list, curl->slist_free_all);
 
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  if (request.method == "GET") curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  curl->easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl->easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "GET") curl->easy_setopt(h, CURLOPT_HTTPGET, 1L);
   if (request.has_body || request.method == "PUT" || request.method == "POST") {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl->easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
+    curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &response.headers);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.request_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "melko/0.1");
+  curl->easy_setopt(h, CURLOPT_HTTPHEADER, header_list);
+  curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  curl->easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  curl->easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl->easy_setopt(h, CURLOPT_HEADERDATA, &response.headers);
+  curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl->easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
+  curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
+  curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.request_timeout.count()));
+  curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl->easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl->easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl->easy_setopt(h, CURLOPT_USERAGENT, "melko/0.1");
 
-  const CURLcode rc = curl_easy_perform(h);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  const CURLcode rc = curl->easy_perform(h);
+  curl->easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   if (rc == CURLE_OPERATION_TIMEDOUT) {
     return Error("spotify: " + request.method + " " + request.url + ": no answer within " +
                  FormatSeconds(limits_.request_timeout) + " (request timeout); check the network connection");
   }
   if (rc == CURLE_ABORTED_BY_CALLBACK) return Error("spotify: " + request.method + " " + request.url + ": cancelled");
   if (rc != CURLE_OK) {
-    return Error("spotify: " + request.method + " " + request.url + ": " + curl_easy_strerror(rc));
+    return Error("spotify: " + request.method + " " + request.url + ": " + curl->easy_strerror(rc));
   }
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
   return response;
 }
