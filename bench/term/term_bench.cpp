@@ -76,9 +76,8 @@ void FrameFigures(int frames) {
   const double filter_frame = MeanMicros(frames, [&](int) {
     sink += melko::term::Grid::Parse(DocStyle().Render(filtered.View()) + "\n", 100, 30).width();
   });
-  const double refilter = MeanMicros(frames / 10 + 1, [&](int i) {
-    (void)filtered.Update(melko::term::Key(i % 2 == 0 ? "backspace" : "2"));
-  });
+  const double refilter = MeanMicros(
+      frames / 10 + 1, [&](int i) { (void)filtered.Update(melko::term::Key(i % 2 == 0 ? "backspace" : "2")); });
 
   std::printf("frame of a 500-entry list at 100x30 (%d frames each):\n", frames);
   std::printf("  list View()                         %8.1f us\n", view);

@@ -47,6 +47,7 @@ struct ListKeyMap {
 
 // How the list is drawn.
 struct ListStyles {
+  // The title, as a label on a coloured background.
   Style title = Style().Padding(0, 1).Background(Color::Hex("#5f5fd7")).Foreground(Color::Hex("#ffffd7"));
   Style status_message = Style().Foreground(Color::Hex("#04b575"));  // the message beside the title
   Style status_bar = Style().Foreground(Color::Hex("#808080"));      // the entry count

@@ -33,11 +33,11 @@ struct ProgramOptions {
   std::chrono::milliseconds escape_timeout{50};
 };
 
-// Runs one model in the terminal's alternate screen. The first message Update sees is the window size. Messages (keys, window sizes, mouse reports, timer and
-// animation messages, the results of background commands and whatever Send delivers) reach Update one at a time
-// on the thread that called Run. Function commands run on tasks of their own; tick commands wait in the
-// program's own timer list, so an idle program sleeps until the next timer or key. The screen is drawn again
-// only when the view changed, and only the cells that changed are written.
+// Runs one model in the terminal's alternate screen. The first message Update sees is the window size. Messages (keys,
+// window sizes, mouse reports, timer and animation messages, the results of background commands and whatever Send
+// delivers) reach Update one at a time on the thread that called Run. Function commands run on tasks of their own; tick
+// commands wait in the program's own timer list, so an idle program sleeps until the next timer or key. The screen is
+// drawn again only when the view changed, and only the cells that changed are written.
 class Program {
  public:
   // A program for `model`.
@@ -65,9 +65,8 @@ class Program {
     return static_cast<const M*>(driver_->Get(typeid(M)));
   }
 
-  struct Mailbox;
-
  private:
+  struct Mailbox;
   struct Driver {
     virtual ~Driver() = default;
     virtual Cmd Init() = 0;
