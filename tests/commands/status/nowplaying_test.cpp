@@ -85,6 +85,7 @@ TEST(NowPlayingLine, AnAmpersandIsEscapedInTheFileButNotInTheLine) {
   ASSERT_TRUE(commands.NowPlaying(account.ctx()).ok());  // served from the file
   const std::string line = std::string(kPlaying) + "Tom & Jerry - David Bowie\n";
   EXPECT_EQ(account.Out(), line + line);
+  // The file escapes the markup characters only; the glyph stays as UTF-8.
   const std::string file = ReadText(CacheFile(account));
   EXPECT_NE(file.find("\"v\":\"\u25B6 Tom \\u0026 Jerry - David Bowie\""), std::string::npos) << file;
 }
