@@ -324,3 +324,89 @@ TEST(RadioSong, PersonalApplicationsFailWithThePlainErrorAndChangeNothing) {
 
 }  // namespace
 }  // namespace melko::radio_testing
+
+namespace melko::radio_testing {
+namespace {
+
+// What `radio` seeds from: the calls up to and including the first recommendation request,
+// that request's seed, and the position it plays at.
+TEST(RadioCommand, SeedsFromWhatPlaysOrFromARandomSavedTrack) {
+  struct Case {
+    std::string name;
+    enum { Playing, Paused, Nothing } state;
+    std::vector<std::int64_t> draw;
+    std::vector<std::string> calls;
+    int seed_saved;  // index into the saved tracks; -1: the playing track
+    std::optional<std::int64_t> position;
+  };
+  const std::vector<Case> cases = {
+      {"playing", Case::Playing, {}, {"GET /me/player/currently-playing", "GET /recommendations"}, -1, std::nullopt},
+      {"paused",
+       Case::Paused,
+       {3},
+       {"GET /me/player/currently-playing", "GET /me/tracks?limit=10", "GET /recommendations"},
+       3,
+       45000},
+      {"nothing loaded",
+       Case::Nothing,
+       {9},
+       {"GET /me/player/currently-playing", "PUT /me/player", "GET /me/tracks?limit=10", "GET /recommendations"},
+       9,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    RadioAccount a;
+    if (c.state == Case::Nothing) {
+      a.IdleSavedDevice();
+      emulator::WorldSetup s;
+      s.saved_tracks = 20;
+      ASSERT_OK(a.emu().Apply(s));
+    } else {
+      emulator::WorldSetup s = a.Playing("", 1, c.state == Case::Playing, 45000);
+      s.saved_tracks = 20;
+      ASSERT_OK(a.emu().Apply(s));
+    }
+    for (auto v : c.draw) a.random().Push(v);
+    ASSERT_OK(a.commands().Radio(a.ctx()));
+    auto calls = a.Calls(true);
+    ASSERT_GE(calls.size(), c.calls.size()) << c.name;
+    calls.resize(c.calls.size());
+    calls.back() = calls.back().substr(0, calls.back().find('?'));
+    EXPECT_EQ(calls, c.calls) << c.name;
+    if (!c.draw.empty()) {
+      EXPECT_EQ(std::make_pair(a.random().draws().at(0).lo, a.random().draws().at(0).hi),
+                std::make_pair(std::int64_t{0}, std::int64_t{9}))
+          << c.name;
+    }
+    const std::string seed =
+        c.seed_saved < 0 ? CatalogueTrackId(1) : a.emu().SavedTrackIds().at(static_cast<std::size_t>(c.seed_saved));
+    EXPECT_EQ(Only(a.Sent(), "GET", "/recommendations").at(0).Param("seed_tracks"), seed) << c.name;
+    const auto play = Only(a.Sent(), "PUT", "/me/player/play").at(0).Json();
+    if (c.state == Case::Playing) {
+      EXPECT_GE(play["position_ms"].get<std::int64_t>(), 45000) << "the playing track goes on where it was";
+    } else if (c.position) {
+      EXPECT_EQ(play["position_ms"], *c.position) << c.name;
+    } else {
+      EXPECT_FALSE(play.contains("position_ms")) << c.name;
+    }
+  }
+}
+
+TEST(RadioCommand, NoSavedTracksToFallBackOnIsAClearError) {
+  for (bool nothing_loaded : {true, false}) {
+    RadioAccount a;
+    if (nothing_loaded) {
+      a.IdleSavedDevice();
+    } else {
+      ASSERT_OK(a.emu().Apply(a.Playing("", 0, false)));
+    }
+    auto radio = a.commands().Radio(a.ctx());
+    ASSERT_FALSE(radio.ok());
+    EXPECT_NE(radio.error().message().find("no saved songs"), std::string::npos) << radio.error().message();
+    EXPECT_EQ(a.Calls(true).back(), "GET /me/tracks?limit=10");
+    EXPECT_FALSE(a.RadioFileExists());
+  }
+}
+
+}  // namespace
+}  // namespace melko::radio_testing
