@@ -223,19 +223,15 @@ HttpReply Emulator::Impl::Answer(const HttpRequest& request) {
 Emulator::Emulator(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->world.now = impl_->Now();
-  // An unknown seed is reported by Start(); the world stays empty until then.
-  (void)ApplySeedTo(impl_->world, impl_->options.seed);
+  // An unknown seed is reported by Start(); state set up before Start() is kept.
+  impl_->seeded = ApplySeedTo(impl_->world, impl_->options.seed);
 }
 
 Emulator::~Emulator() { Stop(); }
 
 Status Emulator::Start() {
   if (impl_->server) return Error("emulator: already started");
-  {
-    std::lock_guard<std::mutex> lock(impl_->mu);
-    impl_->world.now = impl_->Now();
-    if (auto seeded = ApplySeedTo(impl_->world, impl_->options.seed); !seeded) return seeded;
-  }
+  if (!impl_->seeded) return impl_->seeded;
   auto server = std::make_unique<httplib::Server>();
   // Plain SO_REUSEADDR: the library's default SO_REUSEPORT would let a taken port bind silently.
   auto listening = std::make_shared<socket_t>(INVALID_SOCKET);

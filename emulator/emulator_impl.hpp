@@ -33,6 +33,8 @@ struct Emulator::Impl {
   std::deque<LoggedRequest> log;
   std::vector<FaultRule> faults;
 
+  Status seeded;  // the outcome of applying options.seed at construction
+
   std::atomic<int> connections{0};
   std::unique_ptr<httplib::Server> server;
   std::thread thread;

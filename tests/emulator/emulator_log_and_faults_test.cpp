@@ -134,6 +134,19 @@ TEST_F(EmulatorLogAndFaults, ServesManyThreadsAtOnce) {
   EXPECT_EQ(emu().Requests().size(), 200u);
 }
 
+TEST_F(EmulatorLogAndFaults, StateSetUpBeforeStartIsKeptAndAnUnknownSeedFails) {
+  Emulator early;
+  WorldSetup s;
+  s.saved_tracks = 7;
+  ASSERT_TRUE(early.Apply(s).ok());
+  ASSERT_TRUE(early.Start().ok());
+  EXPECT_EQ(early.SavedTrackIds().size(), 7u);
+  Options o;
+  o.seed = "nonsense";
+  Emulator wrong(o);
+  EXPECT_FALSE(wrong.Start().ok());
+}
+
 TEST_F(EmulatorLogAndFaults, ATakenPortFailsToStart) {
   Options o;
   o.port = emu().Port();
