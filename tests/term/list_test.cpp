@@ -440,3 +440,36 @@ TEST(TermList, EmptyListSaysSo) {
 
 }  // namespace
 }  // namespace melko::term
+
+namespace melko::term {
+namespace {
+
+// Whatever the size and the keys, the view fills exactly its size.
+TEST(TermList, ViewAlwaysFillsItsSize) {
+  const char* keys[] = {"j", "k", "l", "h", "G", "g", "/", "1", "2", "backspace", "enter", "esc", "?", "down", "up"};
+  for (int height = 1; height <= 40; height += 3) {
+    for (int width = 4; width <= 120; width += 13) {
+      List list(Rows(57), width, height);
+      list.SetTitle("MELKO");
+      list.SetStatusMessage("a status message that is rather long for a narrow list 東京");
+      list.SetAdditionalFullHelpKeys(ExtraFull);
+      list.SetAdditionalShortHelpKeys(ExtraShort);
+      for (int step = 0; step < 40; ++step) {
+        (void)list.Update(Key(keys[(step * 7 + width + height) % 15]));
+        const std::string view = list.View();
+        ASSERT_EQ(std::count(view.begin(), view.end(), '\n') + 1, height) << width << "x" << height;
+        std::size_t start = 0;
+        while (start <= view.size()) {
+          const std::size_t end = std::min(view.find('\n', start), view.size());
+          ASSERT_EQ(StringWidth(std::string_view(view).substr(start, end - start)), width) << width << "x" << height;
+          start = end + 1;
+        }
+        ASSERT_LE(list.Cursor(), list.PerPage() - 1);
+        ASSERT_LT(list.Page(), list.TotalPages());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace melko::term

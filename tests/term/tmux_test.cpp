@@ -132,6 +132,12 @@ std::string SelectedTitle(const std::string& screen) {
   return "";
 }
 
+// True once a whole frame of `height` lines is on screen: its bottom border sits on the second-to-last line.
+bool FrameComplete(const std::string& screen, int height) {
+  const std::vector<std::string> lines = Lines(screen);
+  return static_cast<int>(lines.size()) >= height && lines[static_cast<std::size_t>(height - 2)].rfind("  ╚", 0) == 0;
+}
+
 bool Selected(const std::string& screen, const std::string& prefix) {
   return SelectedTitle(screen).rfind(prefix, 0) == 0;
 }
@@ -141,7 +147,9 @@ TEST(TermTmux, AlternateScreenKeysPagesAndFilter) {
   TmuxSession tmux(100, 30);
   ASSERT_TRUE(tmux.started());
   std::string screen;
-  ASSERT_TRUE(tmux.WaitForText("300 items", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::string& s) { return s.find("300 items") != std::string::npos && FrameComplete(s, 30); }, &screen))
+      << screen;
 
   // In the alternate screen, the marker printed before the program is out of sight.
   EXPECT_EQ(tmux.Display("#{alternate_on}"), "1");
@@ -208,13 +216,17 @@ TEST(TermTmux, ResizeRelaysOutTheList) {
   TmuxSession tmux(100, 30);
   ASSERT_TRUE(tmux.started());
   std::string screen;
-  ASSERT_TRUE(tmux.WaitForText("300 items", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::string& s) { return s.find("300 items") != std::string::npos && FrameComplete(s, 30); }, &screen))
+      << screen;
   EXPECT_NE(screen.find("Track 007"), std::string::npos);
   EXPECT_EQ(screen.find("Track 008"), std::string::npos) << "7 entries per page at 30 lines";
 
   tmux.Resize(120, 40);
   // 40 lines leave the list 37: 10 entries per page, and the frame follows the new width and height.
-  ASSERT_TRUE(tmux.WaitForText("Track 010", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::string& s) { return s.find("Track 010") != std::string::npos && FrameComplete(s, 40); }, &screen))
+      << screen;
   const std::vector<std::string> lines = Lines(screen);
   ASSERT_GE(lines.size(), 40u);
   std::string top = "  ╔";
