@@ -155,10 +155,13 @@ void IdleFigures(int seconds) {
       Shell(tmux + " kill-server");
       continue;
     }
+    std::string socket_path = Shell(tmux + " display-message -p '#{socket_path}'");
+    while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
     const CpuSample before = Sample(pid);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const CpuSample after = Sample(pid);
     Shell(tmux + " kill-server");
+    if (!socket_path.empty()) unlink(socket_path.c_str());
     const double stat_ms = after.stat_ms - before.stat_ms;
     const double sched_ms = after.sched_ms - before.sched_ms;
     std::printf("  %-42s %7.1f ms CPU (%.3f%% of one core); user+system ticks: %.0f ms\n", c.label, sched_ms,

@@ -72,8 +72,13 @@ class TmuxSession {
               " " + Quote(inner),
           &status);
     started_ = status == 0;
+    if (started_) socket_path_ = Display("#{socket_path}");
   }
-  ~TmuxSession() { Shell(Tmux() + " kill-server"); }
+  ~TmuxSession() {
+    Shell(Tmux() + " kill-server");
+    // The server leaves its socket file behind.
+    if (!socket_path_.empty()) unlink(socket_path_.c_str());
+  }
 
   bool started() const { return started_; }
   // The process id of term-example: the child of the pane's shell.
@@ -116,6 +121,7 @@ class TmuxSession {
  private:
   std::string Tmux() const { return "tmux -u -L " + socket_; }
   std::string socket_;
+  std::string socket_path_;
   bool started_ = false;
 };
 
