@@ -117,6 +117,13 @@ PageOrError ReadPage(const HttpRequest& r, int default_limit, int max_limit, int
   return page;
 }
 
+const nlohmann::json& Member(const nlohmann::json& object, const std::string& key) {
+  static const nlohmann::json kNull;
+  if (!object.is_object()) return kNull;
+  const auto it = object.find(key);
+  return it == object.end() ? kNull : *it;
+}
+
 std::optional<nlohmann::json> BodyJson(const HttpRequest& r) {
   if (r.body.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json(nullptr);
   auto parsed = nlohmann::json::parse(r.body, nullptr, false);

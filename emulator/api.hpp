@@ -47,6 +47,10 @@ struct PageRequest {
 using PageOrError = std::variant<PageRequest, HttpReply>;
 PageOrError ReadPage(const HttpRequest& r, int default_limit, int max_limit, int max_offset = 100000);
 
+// A member of a JSON object, or null when it is absent (or `object` is no object). Unlike
+// operator[] on a const value, never undefined behaviour.
+const nlohmann::json& Member(const nlohmann::json& object, const std::string& key);
+
 // The body as JSON: null when empty, nullopt when it is not JSON.
 std::optional<nlohmann::json> BodyJson(const HttpRequest& r);
 

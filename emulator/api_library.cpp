@@ -30,17 +30,17 @@ std::variant<std::vector<TimedId>, HttpReply> ReadIds(const HttpRequest& r, int 
     const auto body = BodyJson(r);
     if (!body) return ApiError(400, "Error parsing JSON.");
     if (body->is_object() && body->contains("timestamped_ids")) {
-      for (const auto& e : (*body)["timestamped_ids"]) {
+      for (const auto& e : Member(*body, "timestamped_ids")) {
         TimedId t{e.at("id").get<std::string>(), std::nullopt};
         if (e.contains("added_at")) {
-          auto at = ParseRfc3339(e["added_at"].get<std::string>());
+          auto at = ParseRfc3339(Member(e, "added_at").get<std::string>());
           if (!at) return ApiError(400, "Invalid added_at");
           t.added_at = *at;
         }
         out.push_back(std::move(t));
       }
     } else if (body->is_object() && body->contains("ids")) {
-      for (const auto& id : (*body)["ids"]) out.push_back({id.get<std::string>(), std::nullopt});
+      for (const auto& id : Member(*body, "ids")) out.push_back({id.get<std::string>(), std::nullopt});
     } else {
       return ApiError(400, "Missing required parameter: ids");
     }
@@ -149,8 +149,8 @@ std::variant<std::vector<LibraryUri>, HttpReply> ReadLibraryUris(const HttpReque
   } else if (!for_contains) {
     const auto body = BodyJson(r);
     if (!body) return ApiError(400, "Error parsing JSON.");
-    if (body->is_object() && (*body)["uris"].is_array()) {
-      for (const auto& u : (*body)["uris"]) uris.push_back(u.get<std::string>());
+    if (body->is_object() && Member(*body, "uris").is_array()) {
+      for (const auto& u : Member(*body, "uris")) uris.push_back(u.get<std::string>());
     }
   }
   if (uris.empty()) return ApiError(400, "Missing required parameter: uris");
@@ -296,7 +296,8 @@ HttpReply ChangeFollowing(World& w, const HttpRequest& r) {
   } else {
     const auto body = BodyJson(r);
     if (!body) return ApiError(400, "Error parsing JSON.");
-    if (body->is_object() && (*body)["ids"].is_array()) ids = (*body)["ids"].get<std::vector<std::string>>();
+    if (body->is_object() && Member(*body, "ids").is_array())
+      ids = Member(*body, "ids").get<std::vector<std::string>>();
   }
   if (ids.empty()) return ApiError(400, "Missing required parameter: ids");
   if (ids.size() > kMaxLegacyIds) return ApiError(400, "Too many ids requested");

@@ -111,9 +111,9 @@ HttpReply Transfer(World& w, const HttpRequest& r) {
   if (!w.premium) return PlayerError(403, "Premium required", "PREMIUM_REQUIRED");
   const auto body = BodyJson(r);
   if (!body) return ApiError(400, "Error parsing JSON.");
-  if (!body->is_object() || !(*body)["device_ids"].is_array())
+  if (!body->is_object() || !Member(*body, "device_ids").is_array())
     return ApiError(400, "Missing required field: device_ids");
-  const Json& ids = (*body)["device_ids"];
+  const Json& ids = Member(*body, "device_ids");
   if (ids.size() != 1 || !ids[0].is_string()) return ApiError(400, "Only one device_id is supported");
   DeviceSetup* device = w.FindDevice(ids[0].get<std::string>());
   if (device == nullptr) return ApiError(404, "Device not found");
@@ -153,7 +153,7 @@ HttpReply Play(World& w, const HttpRequest& r) {
   if (!body->is_null() && !body->is_object()) return ApiError(400, "Error parsing JSON.");
   std::optional<long long> position_ms;
   if (body->is_object() && body->contains("position_ms")) {
-    const Json& p = (*body)["position_ms"];
+    const Json& p = Member(*body, "position_ms");
     if (!p.is_number_integer() || p.get<long long>() < 0) return ApiError(400, "Invalid position_ms");
     position_ms = p.get<long long>();
   }
@@ -164,8 +164,8 @@ HttpReply Play(World& w, const HttpRequest& r) {
   std::string context;
   std::vector<std::string> list;
   if (has_context) {
-    if (!(*body)["context_uri"].is_string()) return ApiError(400, "Invalid context uri");
-    context = (*body)["context_uri"].get<std::string>();
+    if (!Member(*body, "context_uri").is_string()) return ApiError(400, "Invalid context uri");
+    context = Member(*body, "context_uri").get<std::string>();
     const auto resolved = ResolveContext(w, context);
     if (!resolved) return ApiError(400, "Invalid context uri");
     if (ContextType(context) == "artist" && body->contains("offset")) {
@@ -173,8 +173,8 @@ HttpReply Play(World& w, const HttpRequest& r) {
     }
     list = *resolved;
   } else if (has_uris) {
-    if (!(*body)["uris"].is_array() || (*body)["uris"].empty()) return ApiError(400, "Invalid track uri");
-    for (const auto& u : (*body)["uris"]) {
+    if (!Member(*body, "uris").is_array() || Member(*body, "uris").empty()) return ApiError(400, "Invalid track uri");
+    for (const auto& u : Member(*body, "uris")) {
       const std::string uri = u.is_string() ? u.get<std::string>() : u.dump();
       if (w.catalogue.FindTrack(TrackIdOf(uri)) == nullptr) return ApiError(400, "Invalid track uri: " + uri);
       list.push_back(uri);

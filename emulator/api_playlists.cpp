@@ -106,8 +106,8 @@ std::variant<std::vector<std::string>, HttpReply> ReadUris(const HttpRequest& r,
   if (const auto q = r.Param("uris")) {
     uris = SplitComma(*q);
   } else if (body.is_object() && body.contains("uris")) {
-    if (!body["uris"].is_array()) return ApiError(400, "uris must be an array");
-    for (const auto& u : body["uris"]) uris.push_back(u.is_string() ? u.get<std::string>() : u.dump());
+    if (!Member(body, "uris").is_array()) return ApiError(400, "uris must be an array");
+    for (const auto& u : Member(body, "uris")) uris.push_back(u.is_string() ? u.get<std::string>() : u.dump());
   } else {
     *present = false;
   }
@@ -149,9 +149,9 @@ HttpReply AddItems(World& w, const HttpRequest& r) {
     const auto v = ParseInteger(*q);
     if (!v) return ApiError(400, "Invalid position");
     position = *v;
-  } else if (body->is_object() && body->contains("position") && !(*body)["position"].is_null()) {
-    if (!(*body)["position"].is_number_integer()) return ApiError(400, "Invalid position");
-    position = (*body)["position"].get<long long>();
+  } else if (body->is_object() && body->contains("position") && !Member(*body, "position").is_null()) {
+    if (!Member(*body, "position").is_number_integer()) return ApiError(400, "Invalid position");
+    position = Member(*body, "position").get<long long>();
   }
   if (position < 0 || position > static_cast<long long>(p.items.size())) return ApiError(400, "Index out of bounds");
   if (!uris.empty()) {
@@ -171,10 +171,10 @@ HttpReply RemoveItems(World& w, const HttpRequest& r) {
   Playlist& p = *std::get<Playlist*>(target);
   // The body key is `items`; the former name `tracks` is still accepted.
   const Json* list = nullptr;
-  if (body->is_object() && (*body)["items"].is_array()) {
-    list = &(*body)["items"];
-  } else if (body->is_object() && (*body)["tracks"].is_array()) {
-    list = &(*body)["tracks"];
+  if (body->is_object() && Member(*body, "items").is_array()) {
+    list = &Member(*body, "items");
+  } else if (body->is_object() && Member(*body, "tracks").is_array()) {
+    list = &Member(*body, "tracks");
   }
   if (list == nullptr) return ApiError(400, "Missing required field: items");
   if (list->size() > kMaxItemsPerRequest) return ApiError(400, "You can remove a maximum of 100 tracks per request.");
@@ -184,9 +184,9 @@ HttpReply RemoveItems(World& w, const HttpRequest& r) {
   };
   std::vector<Removal> removals;
   for (const auto& e : *list) {
-    if (!e.is_object() || !e["uri"].is_string()) return ApiError(400, "Invalid track uri");
-    Removal rm{e["uri"].get<std::string>(), {}};
-    if (e.contains("positions")) rm.positions = e["positions"].get<std::vector<long long>>();
+    if (!e.is_object() || !Member(e, "uri").is_string()) return ApiError(400, "Invalid track uri");
+    Removal rm{Member(e, "uri").get<std::string>(), {}};
+    if (e.contains("positions")) rm.positions = Member(e, "positions").get<std::vector<long long>>();
     removals.push_back(std::move(rm));
   }
   std::vector<std::string> uris;
@@ -227,7 +227,7 @@ HttpReply ReplaceOrReorder(World& w, const HttpRequest& r) {
   Playlist& p = *std::get<Playlist*>(target);
   if (body->is_object() && body->contains("range_start")) {
     const auto size = static_cast<long long>(p.items.size());
-    const long long start = (*body)["range_start"].get<long long>();
+    const long long start = Member(*body, "range_start").get<long long>();
     const long long before = body->value("insert_before", -1LL);
     const long long length = body->value("range_length", 1LL);
     if (start < 0 || length < 1 || start + length > size || before < 0 || before > size) {
@@ -260,10 +260,10 @@ HttpReply ChangeDetails(World& w, const HttpRequest& r) {
   if (auto* error = std::get_if<HttpReply>(&found)) return *error;
   Playlist& p = *std::get<Playlist*>(found);
   if (p.owner_id != w.user_id()) return ApiError(403, "Forbidden");
-  if (body->contains("name")) p.name = (*body)["name"].get<std::string>();
-  if (body->contains("description")) p.description = (*body)["description"].get<std::string>();
-  if (body->contains("public")) p.is_public = (*body)["public"].get<bool>();
-  if (body->contains("collaborative")) p.collaborative = (*body)["collaborative"].get<bool>();
+  if (body->contains("name")) p.name = Member(*body, "name").get<std::string>();
+  if (body->contains("description")) p.description = Member(*body, "description").get<std::string>();
+  if (body->contains("public")) p.is_public = Member(*body, "public").get<bool>();
+  if (body->contains("collaborative")) p.collaborative = Member(*body, "collaborative").get<bool>();
   if (p.collaborative && p.is_public) return ApiError(400, "Collaborative playlists can only be private.");
   ++p.version;
   return EmptyReply(200);
@@ -272,12 +272,12 @@ HttpReply ChangeDetails(World& w, const HttpRequest& r) {
 HttpReply Create(World& w, const HttpRequest& r) {
   const auto body = BodyJson(r);
   if (!body || !body->is_object()) return ApiError(400, "Error parsing JSON.");
-  if (!(*body)["name"].is_string() || (*body)["name"].get<std::string>().empty()) {
+  if (!Member(*body, "name").is_string() || Member(*body, "name").get<std::string>().empty()) {
     return ApiError(400, "Missing required field: name");
   }
   Playlist p;
   p.id = w.NewId();
-  p.name = (*body)["name"].get<std::string>();
+  p.name = Member(*body, "name").get<std::string>();
   p.description = body->value("description", "");
   p.is_public = body->value("public", true);
   p.collaborative = body->value("collaborative", false);

@@ -17,7 +17,9 @@ struct Answer {
   int status = 0;
   std::string body;
   httplib::Headers headers;
-  nlohmann::json json;  // the body parsed; null when empty or not JSON
+  // The body parsed; null when empty or not JSON. Mutable so that json["missing"] on a const
+  // Answer reads as null instead of undefined behaviour.
+  mutable nlohmann::json json;
 
   std::string Header(const std::string& name) const;
   // The Web API error message, or "" when the body is no error object.
