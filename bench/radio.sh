@@ -3,8 +3,9 @@
 # which serves recommendations), with every Web API answer held back by DELAY_MS (default
 # 20). Prints, as the median of RUNS runs (default 5): the whole-process time, the time until
 # the play request reached the emulator (radio) or the first add request (refill), the number
-# of Web API requests, and the local time (total minus requests times the delay): what melko
-# spends outside the network, on start-up, JSON and the store of used tracks.
+# of Web API requests, and the local time (total minus requests times the delay): what is
+# spent outside the delays, on start-up, JSON, the store of used tracks and the emulator's own
+# answering. melko's own processor time (user + system) is printed beside it.
 set -euo pipefail
 build=${1:-build/default}
 runs=${RUNS:-5}
@@ -40,7 +41,7 @@ printf '{"id": "%s"}' "bench0000000000000000000000000000000000" > "$XDG_CONFIG_H
 
 now_ms() { date +%s%3N; }
 
-# One run of `melko $1`: every request of it delayed; prints "total_ms requests until_ms".
+# One run of `melko $1`: every request of it delayed; prints "total_ms requests until_ms cpu_ms".
 # `until` is the arrival of the first request matching $2 ("METHOD /v1/path-prefix").
 measure() {
   local command=$1 mark=$2
@@ -49,17 +50,19 @@ measure() {
   post faults "{\"method\":\"*\",\"path\":\"/v1/*\",\"delay_ms\":$delay,\"pass_through\":true,\"count\":100000}" > /dev/null
   local start end
   start=$(now_ms)
-  "$melko" "$command" > /dev/null 2> "$home/melko.err" || { echo "radio: melko $command failed:" >&2; cat "$home/melko.err" >&2; exit 1; }
+  /usr/bin/time -f "%U %S" -o "$home/cpu" "$melko" "$command" > /dev/null 2> "$home/melko.err" ||
+    { echo "radio: melko $command failed:" >&2; cat "$home/melko.err" >&2; exit 1; }
   end=$(now_ms)
   curl -sf "$base/_emulator/requests?path=/v1/" > "$home/requests.json"
-  python3 - "$home/requests.json" "$start" "$((end - start))" "$mark" <<'PY'
+  python3 - "$home/requests.json" "$start" "$((end - start))" "$mark" "$home/cpu" <<'PY'
 import datetime, json, sys
 log = json.load(open(sys.argv[1]))["requests"]
 start, total, mark = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4].split(" ", 1)
+user, system = open(sys.argv[5]).read().split()[-2:]
 def ms(t):
     return int(datetime.datetime.fromisoformat(t.replace("Z", "+00:00")).timestamp() * 1000)
 hits = [ms(r["time"]) for r in log if r["method"] == mark[0] and r["path"].startswith(mark[1])]
-print(total, len(log), (min(hits) - start) if hits else -1)
+print(total, len(log), (min(hits) - start) if hits else -1, round((float(user) + float(system)) * 1000))
 PY
 }
 
@@ -68,12 +71,13 @@ median() { cut -d' ' -f"$1" "$2" | sort -n | awk '{ v[NR] = $1 } END { print v[i
 
 report() {
   local name=$1 file=$2 until_name=$3
-  local total requests until
+  local total requests until cpu
   total=$(median 1 "$file")
   requests=$(median 2 "$file")
   until=$(median 3 "$file")
+  cpu=$(median 4 "$file")
   echo "radio: melko $name: total_ms=$total ${until_name}_ms=$until requests=$requests delay_ms=$delay" \
-    "local_ms=$((total - requests * delay)) (median of $runs runs)"
+    "local_ms=$((total - requests * delay)) melko_cpu_ms=$cpu (median of $runs runs)"
 }
 
 : > "$home/radio.runs"

@@ -13,6 +13,21 @@ constexpr const char* kInsert = "INSERT INTO radio (id) VALUES (?)";
 // Another melko process (the interface and a shell refill) may hold the file for a moment.
 constexpr int kBusyTimeoutMs = 5000;
 
+// Every track is recorded by its own insert, each a transaction of its own. With SQLite's
+// default rollback journal each of them creates, syncs and deletes a journal file, four disk
+// syncs an insert, which made the store most of a radio's local time. A write-ahead log with
+// normal syncing appends each insert to the log and syncs only at checkpoints: every insert
+// is still committed when it returns, so what is recorded when stays the same; a power cut
+// may lose the last few, which would only let those tracks be added once more. When the
+// file system cannot keep a write-ahead log, the store goes on with the default journal.
+void PreferWriteAheadLog(SQLite::Database& db) {
+  try {
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec("PRAGMA synchronous=NORMAL");
+  } catch (const SQLite::Exception&) {
+  }
+}
+
 Error StoreError(const std::string& path, const std::exception& e) {
   return Error("radio store " + path + ": " + e.what());
 }
@@ -38,6 +53,7 @@ SeenTracks::~SeenTracks() = default;
 Result<std::shared_ptr<SeenTracks>> SeenTracks::Open(const std::string& path) {
   try {
     SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+    PreferWriteAheadLog(db);
     return std::shared_ptr<SeenTracks>(new SeenTracks(path, std::move(db)));
   } catch (const std::exception& e) {
     return StoreError(path, e);

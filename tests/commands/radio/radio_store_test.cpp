@@ -3,6 +3,7 @@
 #include "commands/radio_store.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include "commands/commands.hpp"
@@ -97,6 +98,21 @@ TEST(RadioStore, DroppingEmptiesAndCreatingAgainStartsAfresh) {
   auto found = Commands::SongExists(*store, "aaaaaaaaaaaaaaaaaaaaaa");
   ASSERT_TRUE(found.ok()) << found.error().message();
   EXPECT_FALSE(*found);
+}
+
+TEST(RadioStore, EveryRecordIsCommittedWhenItReturns) {
+  testing::TempDir dir;
+  auto store = OpenStore(dir);
+  ASSERT_TRUE(store->CreateTable().ok());
+  SQLite::Database other(dir.path() + "/radio.db", SQLite::OPEN_READONLY);
+  for (const std::string id : {"aaaaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbbbb"}) {
+    ASSERT_TRUE(store->Record(id).ok());
+    // Another connection (another melko process) sees it at once: nothing is held back.
+    SQLite::Statement q(other, "SELECT count(*) FROM radio WHERE id = ?");
+    q.bind(1, id);
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getInt(), 1) << id;
+  }
 }
 
 TEST(RadioStore, TheTableIsDeclaredAsWritten) {
