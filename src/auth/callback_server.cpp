@@ -1,58 +1,150 @@
 #include "auth/callback_server.hpp"
 
-#include <sys/socket.h>
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
 
-#include <httplib.h>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <microhttpd.h>
 
 #include "gctx/log.hpp"
 
 namespace melko::auth {
+namespace {
 
-CallbackServer::CallbackServer(Handler on_callback)
-    : server_(std::make_unique<httplib::Server>()), on_callback_(std::move(on_callback)) {
-  server_->Get("/callback", [this](const httplib::Request& req, httplib::Response& res) {
-    const Status outcome =
-        on_callback_(req.get_param_value("error"), req.get_param_value("code"), req.get_param_value("state"));
-    if (outcome.ok()) {
-      res.status = 200;
-      res.set_content("Login Completed!", "text/plain");
-    } else {
-      res.status = 403;
-      res.set_content("Couldn't get token\n", "text/plain");
-    }
-  });
-  server_->Get(R"(.*)", [](const httplib::Request& req, httplib::Response& res) {
-    std::string target = req.path;
-    if (!req.params.empty()) {
-      std::string query;
-      for (const auto& [k, v] : req.params) query += (query.empty() ? "?" : "&") + k + "=" + v;
-      target += query;
-    }
-    gctx::LogStandard("Got request for: " + target);
-    res.status = 200;
-  });
-  // Plain SO_REUSEADDR, so that a port in use is reported instead of shared.
-  server_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+// The libmicrohttpd entry points the server uses.
+struct Mhd {
+  decltype(&MHD_start_daemon) start_daemon;
+  decltype(&MHD_stop_daemon) stop_daemon;
+  decltype(&MHD_quiesce_daemon) quiesce_daemon;
+  decltype(&MHD_get_daemon_info) get_daemon_info;
+  decltype(&MHD_lookup_connection_value) lookup_value;
+  decltype(&MHD_get_connection_values) get_values;
+  decltype(&MHD_create_response_from_buffer) create_response;
+  decltype(&MHD_add_response_header) add_header;
+  decltype(&MHD_queue_response) queue_response;
+  decltype(&MHD_destroy_response) destroy_response;
+};
+
+template <class F>
+bool Resolve(void* lib, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(lib, name));
+  return out != nullptr;
 }
+
+const Mhd* LoadMhd(std::string& error) {
+  static std::once_flag once;
+  static Mhd mhd{};
+  static std::string load_error;
+  std::call_once(once, [] {
+    void* lib = dlopen("libmicrohttpd.so.12", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* why = dlerror();
+      load_error = std::string("cannot load libmicrohttpd (install the libmicrohttpd12 package): ") +
+                   (why != nullptr ? why : "unknown error");
+      return;
+    }
+    const bool ok = Resolve(lib, "MHD_start_daemon", mhd.start_daemon) &&
+                    Resolve(lib, "MHD_stop_daemon", mhd.stop_daemon) &&
+                    Resolve(lib, "MHD_quiesce_daemon", mhd.quiesce_daemon) &&
+                    Resolve(lib, "MHD_get_daemon_info", mhd.get_daemon_info) &&
+                    Resolve(lib, "MHD_lookup_connection_value", mhd.lookup_value) &&
+                    Resolve(lib, "MHD_get_connection_values", mhd.get_values) &&
+                    Resolve(lib, "MHD_create_response_from_buffer", mhd.create_response) &&
+                    Resolve(lib, "MHD_add_response_header", mhd.add_header) &&
+                    Resolve(lib, "MHD_queue_response", mhd.queue_response) &&
+                    Resolve(lib, "MHD_destroy_response", mhd.destroy_response);
+    if (!ok) load_error = "libmicrohttpd lacks a function melko needs";
+  });
+  error = load_error;
+  return load_error.empty() ? &mhd : nullptr;
+}
+
+std::string Param(const Mhd& mhd, MHD_Connection* connection, const char* key) {
+  const char* v = mhd.lookup_value(connection, MHD_GET_ARGUMENT_KIND, key);
+  return v != nullptr ? v : "";
+}
+
+MHD_Result Answer(const Mhd& mhd, MHD_Connection* connection, unsigned status, const std::string& body) {
+  MHD_Response* response =
+      mhd.create_response(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+  if (response == nullptr) return MHD_NO;
+  mhd.add_header(response, "Content-Type", "text/plain");
+  const MHD_Result queued = mhd.queue_response(connection, status, response);
+  mhd.destroy_response(response);
+  return queued;
+}
+
+MHD_Result AddQueryPart(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* target = static_cast<std::string*>(cls);
+  *target += (target->find('?') == std::string::npos ? "?" : "&") + std::string(key) + "=" + (value ? value : "");
+  return MHD_YES;
+}
+
+MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char*, const char*, const char*,
+                     size_t* upload_size, void** request_state) {
+  // The first call only announces the request; bodies are not read.
+  if (*request_state == nullptr) {
+    static int seen;
+    *request_state = &seen;
+    return MHD_YES;
+  }
+  *upload_size = 0;
+  auto* server = static_cast<CallbackServer*>(cls);
+  std::string error;
+  const Mhd& mhd = *LoadMhd(error);
+  if (std::string(url) == "/callback") {
+    const Status outcome =
+        server->on_callback(Param(mhd, connection, "error"), Param(mhd, connection, "code"), Param(mhd, connection, "state"));
+    return outcome.ok() ? Answer(mhd, connection, 200, "Login Completed!")
+                        : Answer(mhd, connection, 403, "Couldn't get token\n");
+  }
+  std::string target = url;
+  mhd.get_values(connection, MHD_GET_ARGUMENT_KIND, AddQueryPart, &target);
+  gctx::LogStandard("Got request for: " + target);
+  return Answer(mhd, connection, 200, "");
+}
+
+}  // namespace
+
+CallbackServer::CallbackServer(Handler handler) : on_callback(std::move(handler)) {}
 
 CallbackServer::~CallbackServer() { Stop(); }
 
 Status CallbackServer::Start(int port) {
-  if (!server_->bind_to_port("127.0.0.1", port)) {
+  std::string error;
+  const Mhd* mhd = LoadMhd(error);
+  if (mhd == nullptr) return Error(error);
+  // Loopback only: the redirect comes from the user's own browser.
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  daemon_ = mhd->start_daemon(MHD_USE_INTERNAL_POLLING_THREAD, static_cast<std::uint16_t>(port), nullptr, nullptr,
+                              OnRequest, this, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_TIMEOUT, 10u,
+                              MHD_OPTION_END);
+  if (daemon_ == nullptr) {
     return Error("listen tcp 127.0.0.1:" + std::to_string(port) + ": bind: address already in use or not allowed");
   }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
   return {};
 }
 
 void CallbackServer::Stop() {
-  if (thread_.joinable()) {
-    server_->stop();
-    thread_.join();
+  if (daemon_ == nullptr) return;
+  std::string error;
+  const Mhd& mhd = *LoadMhd(error);
+  // Stop taking connections, then give the answers in flight a moment to go out.
+  mhd.quiesce_daemon(daemon_);
+  for (int i = 0; i < 100; ++i) {
+    const MHD_DaemonInfo* info = mhd.get_daemon_info(daemon_, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+    if (info == nullptr || info->num_connections == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  mhd.stop_daemon(daemon_);
+  daemon_ = nullptr;
 }
 
 }  // namespace melko::auth

@@ -1,23 +1,21 @@
-// The local web server that receives the browser's redirect during a first login.
+// The local web server that receives the browser's redirect during a first login. It runs on
+// libmicrohttpd, loaded only when a login needs it, so that no other command pays for loading
+// an HTTP server and its TLS libraries at start-up.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "base/error.hpp"
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
 
 namespace melko::auth {
 
 class CallbackServer {
  public:
-  // Handles /callback with `on_callback` (its error text answers the browser with 403);
-  // every other path is logged and answered with an empty 200.
+  // Handles /callback with `on_callback` (an error answers the browser with 403 "Couldn't get
+  // token"); every other path is logged and answered with an empty 200.
   using Handler = std::function<Status(const std::string& error, const std::string& code, const std::string& state)>;
 
   explicit CallbackServer(Handler on_callback);
@@ -27,13 +25,14 @@ class CallbackServer {
 
   // Listens on 127.0.0.1:port in a background thread; fails when the port cannot be bound.
   Status Start(int port);
-  // Stops listening after the answers being written are out.
+  // Stops listening once the answers being written are out.
   void Stop();
 
+  // Called by the server's thread for each request.
+  Handler on_callback;
+
  private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  Handler on_callback_;
+  MHD_Daemon* daemon_ = nullptr;
 };
 
 }  // namespace melko::auth
