@@ -189,7 +189,8 @@ TEST_F(EmulatorCatalogue, SearchGivesNullEntriesForSpotifysPlaylistsInThePersona
   for (const auto& item : personal.json["playlists"]["items"]) saw_null = saw_null || item.is_null();
   EXPECT_TRUE(saw_null) << personal.body;
   Boot(Profile::Business);
-  for (const auto& item : Get("search?q=" + q + "&type=playlist&limit=10").json["playlists"]["items"]) {
+  const Answer business = Get("search?q=" + q + "&type=playlist&limit=10");
+  for (const auto& item : business.json["playlists"]["items"]) {
     EXPECT_FALSE(item.is_null());
   }
 }
