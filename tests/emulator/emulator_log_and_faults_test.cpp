@@ -147,6 +147,37 @@ TEST_F(EmulatorLogAndFaults, StateSetUpBeforeStartIsKeptAndAnUnknownSeedFails) {
   EXPECT_FALSE(wrong.Start().ok());
 }
 
+TEST_F(EmulatorLogAndFaults, ConcurrentWritesAndReadsStayConsistent) {
+  DeviceSetup d;
+  d.is_active = true;
+  WorldSetup s;
+  s.devices = std::vector<DeviceSetup>{d};
+  PlaybackSetup p;
+  p.context_uri = "spotify:album:" + emu().catalogue().albums()[0].id;
+  s.playback = p;
+  ASSERT_TRUE(emu().Apply(s).ok());
+  const std::string token = emu().IssueTokens().access_token;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      Http client(emu().Port());
+      client.SetToken(token);
+      for (int i = 0; i < 20; ++i) {
+        const std::string uri = TrackUri(emu(), static_cast<std::size_t>(t * 20 + i));
+        if (client.Send("PUT", "/v1/me/library?uris=" + uri).status != 200) ++failures;
+        if (client.Get("/v1/me/tracks?limit=50").status != 200) ++failures;
+        if (client.Send("POST", "/v1/me/player/next").status != 204) ++failures;
+        if (client.Get("/v1/me/player").status != 200) ++failures;
+        (void)emu().Player();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(emu().SavedTrackIds().size(), 120u);
+}
+
 TEST_F(EmulatorLogAndFaults, ATakenPortFailsToStart) {
   Options o;
   o.port = emu().Port();
