@@ -410,3 +410,31 @@ TEST(RadioCommand, NoSavedTracksToFallBackOnIsAClearError) {
 
 }  // namespace
 }  // namespace melko::radio_testing
+
+namespace melko::radio_testing {
+namespace {
+
+TEST(RadioCommand, AnEpisodeOrALocalFilePlayingSeedsFromTheSavedTracks) {
+  for (const std::string item :
+       {R"({"type":"episode","id":"5Ylc8ZNOFT2IL3ukVjNJzr","uri":"spotify:episode:5Ylc8ZNOFT2IL3ukVjNJzr"})",
+        R"({"type":"track","id":null,"is_local":true,"name":"Demo","uri":"spotify:local:a:b:Demo:100"})"}) {
+    RadioAccount a;
+    emulator::WorldSetup s = a.Playing();
+    s.saved_tracks = 5;
+    ASSERT_OK(a.emu().Apply(s));
+    emulator::Fault answer;
+    answer.status = 200;
+    answer.body = R"({"timestamp":1,"is_playing":true,"progress_ms":0,"context":null,"item":)" + item + "}";
+    a.emu().AddFault("GET", "/v1/me/player/currently-playing", answer);
+    a.random().Push(4);
+    ASSERT_OK(a.commands().Radio(a.ctx()));
+    auto calls = a.Calls(true);
+    calls.resize(3);
+    EXPECT_EQ(calls[0], "GET /me/player/currently-playing");
+    EXPECT_EQ(calls[1], "GET /me/tracks?limit=10") << "no device is woken: one is playing";
+    EXPECT_EQ(calls[2], "GET /recommendations?limit=99&seed_tracks=" + a.emu().SavedTrackIds().at(4)) << item;
+  }
+}
+
+}  // namespace
+}  // namespace melko::radio_testing
