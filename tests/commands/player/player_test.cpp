@@ -340,3 +340,43 @@ TEST(PlayerNoActiveError, RecognisesTheWordsAnywhereButOnlyInThatCase) {
 
 }  // namespace
 }  // namespace melko
+
+namespace melko {
+namespace {
+
+TEST(PlayerLikedSongs, FillsTheRadioFromThePositionPlaysThenAddsTheRest) {
+  EmulatedAccount account;
+  WorldSetup setup = Playing(PlayTracks());
+  setup.saved_tracks = 300;
+  ASSERT_OK(account.emu().Apply(setup));
+  const auto saved = account.emu().SavedTrackIds();
+  ASSERT_EQ(saved.size(), 300u);
+  ASSERT_OK(account.commands().PlayLikedSongs(account.ctx(), 10));
+
+  // The saved-tracks pages asked for, the adds, and the play request between them.
+  std::vector<std::string> order;
+  std::vector<std::vector<std::string>> added;
+  for (const auto& r : Sent(account)) {
+    if (r.path == "/v1/me/tracks") order.push_back("page " + r.Param("offset"));
+    if (r.method == "POST" && r.path.find("/items") != std::string::npos) {
+      order.push_back("add");
+      std::vector<std::string> uris;
+      const nlohmann::json body = r.Json();
+      for (const auto& u : body["uris"]) uris.push_back(u.get<std::string>());
+      added.push_back(uris);
+    }
+    if (r.path == "/v1/me/player/play") order.push_back("play");
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"page 10", "add", "play", "page 60", "add", "page 110", "add", "page 160",
+                                             "add", "page 210", "add"}));
+  ASSERT_EQ(added.size(), 5u);
+  std::vector<std::string> all;
+  for (const auto& batch : added) all.insert(all.end(), batch.begin(), batch.end());
+  ASSERT_EQ(all.size(), 250u);
+  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], "spotify:track:" + saved[10 + i]) << i;
+  const auto player = account.emu().Player();
+  EXPECT_EQ(player.item_uri, "spotify:track:" + saved[10]) << "playback starts at the playlist's first track";
+}
+
+}  // namespace
+}  // namespace melko
