@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "commands/commands.hpp"
+#include "commands/radio_internal.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
 #include "spotify/player.hpp"
@@ -259,10 +260,12 @@ melko::Status Commands::PlaySongInPlaylist(gctx::Context& ctx, const std::string
 }
 
 melko::Status Commands::PlayLikedSongs(gctx::Context& ctx, int position) {
-  if (auto cleared = ClearRadio(ctx); !cleared) return cleared;
-  auto radio = GetRadioPlaylist(ctx, "Saved Songs");
-  if (!radio) return radio.error();
-  const std::string& playlist_id = radio->playlist.id;
+  // The saved tracks play through the radio playlist, so this is a radio operation too.
+  auto lock = radio::Serialise();
+  if (auto cleared = radio::Clear(*this, ctx); !cleared) return cleared;
+  auto liked = radio::GetPlaylist(*this, ctx, "Saved Songs");
+  if (!liked) return liked.error();
+  const std::string& playlist_id = liked->playlist.id;
 
   // Fetching a page may fail the operation; adding it does so only for the first page.
   auto add_page = [&](int offset, bool must_add) -> Result<std::size_t> {
@@ -283,12 +286,12 @@ melko::Status Commands::PlayLikedSongs(gctx::Context& ctx, int position) {
   if (!first) return first.error();
 
   melko::Status remembered;
-  auto started = spotify::PlayerPlay(Client(), ctx, {.context_uri = radio->playlist.uri, .offset_position = 0});
+  auto started = spotify::PlayerPlay(Client(), ctx, {.context_uri = liked->playlist.uri, .offset_position = 0});
   if (!started && isNoActiveError(started.error())) {
     auto device = activateDevice(ctx);
     if (!device) return device.error();
     auto retried = spotify::PlayerPlay(
-        Client(), ctx, {.device_id = *device, .context_uri = radio->playlist.uri, .offset_position = 0});
+        Client(), ctx, {.device_id = *device, .context_uri = liked->playlist.uri, .offset_position = 0});
     if (!retried) return retried;
   } else if (!started) {
     remembered = started;
