@@ -157,6 +157,10 @@ TEST_F(EmulatorLogAndFaults, ConcurrentWritesAndReadsStayConsistent) {
   s.playback = p;
   ASSERT_TRUE(emu().Apply(s).ok());
   const std::string token = emu().IssueTokens().access_token;
+  // One of each request first: the server library initialises some statics lazily, out of
+  // ThreadSanitizer's sight, which it would otherwise report as a race.
+  ASSERT_EQ(Put("me/library?uris=" + TrackUri(emu(), 0)).status, 200);
+  ASSERT_EQ(Post("me/player/next").status, 204);
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < 6; ++t) {
