@@ -171,7 +171,7 @@ TEST_P(EmulatorSchema, FormerEndpointAnswers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothProfiles, EmulatorSchema, ::testing::Values(Profile::Personal, Profile::Business),
+INSTANTIATE_TEST_SUITE_P(EmulatorBothProfiles, EmulatorSchema, ::testing::Values(Profile::Personal, Profile::Business),
                          [](const ::testing::TestParamInfo<Profile>& p) { return ProfileName(p.param); });
 
 // The checker itself: it must catch what a drifting emulator would get wrong.
