@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "emulator/api.hpp"
+#include "emulator/fields.hpp"
 #include "emulator/render.hpp"
 
 namespace melko::emulator {
@@ -20,6 +21,15 @@ std::variant<Playlist*, HttpReply> Find(World& w, const std::string& id) {
   // Applications registered today cannot see Spotify's own playlists.
   if (!w.business() && w.SpotifyOwned(*p)) return ApiError(404, "Resource not found");
   return p;
+}
+
+// Answers `body`, narrowed by the request's `fields` filter when it has one.
+HttpReply WithFields(const HttpRequest& r, const Json& body) {
+  const auto fields = r.Param("fields");
+  if (!fields) return JsonReply(200, body);
+  const auto filtered = FilterFields(body, *fields);
+  if (!filtered) return ApiError(400, "Invalid fields parameter");
+  return JsonReply(200, *filtered);
 }
 
 bool Visible(const World& w, const Playlist& p) {
@@ -70,7 +80,7 @@ HttpReply GetPlaylist(World& w, const HttpRequest& r) {
   if (!Visible(w, p)) return ApiError(404, "Resource not found");
   // A personal application gets the contents only of playlists the user owns or collaborates on.
   const bool with_items = w.business() || w.CanEdit(p);
-  return JsonReply(200, FullPlaylist(w, p, with_items));
+  return WithFields(r, FullPlaylist(w, p, with_items));
 }
 
 HttpReply GetItems(World& w, const HttpRequest& r, const std::string& name) {
@@ -86,8 +96,8 @@ HttpReply GetItems(World& w, const HttpRequest& r, const std::string& name) {
   for (std::size_t i = begin; i < end; ++i) items.push_back(PlaylistItemJson(w, p.items[i]));
   std::string extra;
   if (const auto types = r.Param("additional_types")) extra = "&additional_types=" + UrlEncode(*types);
-  return JsonReply(200, Paging(w, "playlists/" + p.id + "/" + name, std::move(items), pr.limit, pr.offset,
-                               static_cast<int>(p.items.size()), extra));
+  return WithFields(r, Paging(w, "playlists/" + p.id + "/" + name, std::move(items), pr.limit, pr.offset,
+                              static_cast<int>(p.items.size()), extra));
 }
 
 // The playlist of the path when the user may edit it.

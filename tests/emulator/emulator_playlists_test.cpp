@@ -2,6 +2,7 @@
 // unfollowing. Each test names its profile.
 #include <gtest/gtest.h>
 
+#include "emulator/http.hpp"
 #include "emulator_client.hpp"
 
 namespace melko::emulator::testing {
@@ -331,6 +332,32 @@ TEST_F(EmulatorPlaylists, LocalFilesEpisodesAndUnavailableTracksAsTheServiceShow
                      return bad;
                    }())
                    .ok());
+}
+
+TEST_F(EmulatorPlaylists, FieldsNarrowPlaylistReads) {
+  Boot(Profile::Personal);
+  const std::string id = Owned(30);
+  const Answer items =
+      Get("playlists/" + id + "/items?limit=2&fields=" + UrlEncode("items(added_at,item(uri,name)),next,total"));
+  ASSERT_EQ(items.status, 200) << items.body;
+  EXPECT_EQ(items.json.size(), 3u);
+  EXPECT_EQ(items.json["total"], 30);
+  ASSERT_EQ(items.json["items"].size(), 2u);
+  EXPECT_EQ(items.json["items"][0].size(), 2u);
+  EXPECT_EQ(items.json["items"][0]["item"].size(), 2u);
+  EXPECT_EQ(items.json["items"][0]["item"]["uri"], emu().Playlist(id)->uris[0]);
+
+  const Answer meta = Get("playlists/" + id + "?fields=name,snapshot_id,items.total");
+  ASSERT_EQ(meta.status, 200);
+  EXPECT_EQ(meta.json,
+            nlohmann::json(
+                {{"name", "Owned 30"}, {"snapshot_id", emu().Playlist(id)->snapshot_id}, {"items", {{"total", 30}}}}));
+  const Answer without = Get("playlists/" + id + "?fields=!items,tracks,owner.external_urls");
+  EXPECT_FALSE(without.json.contains("items"));
+  EXPECT_FALSE(without.json.contains("tracks"));
+  EXPECT_FALSE(without.json["owner"].contains("external_urls"));
+  EXPECT_TRUE(without.json["owner"].contains("id"));
+  EXPECT_EQ(Get("playlists/" + id + "?fields=items(uri").status, 400);
 }
 
 }  // namespace
