@@ -33,7 +33,10 @@ struct Sample {
 class EmulatorSchema : public EmulatorFixture, public ::testing::WithParamInterface<Profile> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(DescriptionFile())) << DescriptionFile();
+    if (!std::filesystem::exists(DescriptionFile())) {
+      GTEST_SKIP() << "the service description " << DescriptionFile()
+                   << " is not beside this checkout; set MELKO_OPENAPI_FILE to check the answers against it";
+    }
     Options o;
     o.seed = "demo";
     Boot(GetParam(), o);
@@ -176,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(EmulatorBothProfiles, EmulatorSchema, ::testing::Values
 
 // The checker itself: it must catch what a drifting emulator would get wrong.
 TEST(EmulatorSchemaChecker, FindsMissingMembersWrongTypesAndBadEnums) {
-  ASSERT_TRUE(std::filesystem::exists(DescriptionFile())) << DescriptionFile();
+  if (!std::filesystem::exists(DescriptionFile())) {
+    GTEST_SKIP() << "the service description " << DescriptionFile() << " is not beside this checkout";
+  }
   const OpenApi& api = Description();
   const YAML::Node paging = api.Schema("PagingObject");
   const nlohmann::json good = {{"href", "h"}, {"items", nlohmann::json::array()},
