@@ -1,0 +1,72 @@
+// The main menu: four library queries at once, then one row per library part that holds something and one
+// per playlist of the first page.
+#include <thread>
+#include <utility>
+
+#include "tui/rows.hpp"
+#include "tui/views.hpp"
+
+namespace melko::tui {
+namespace {
+
+// Runs `query` and keeps its page; a failure leaves the slot empty and its text in `failure`.
+template <class Page, class Query>
+std::shared_ptr<const Page> Fetch(Query query, std::string& failure) {
+  auto result = query();
+  if (!result) {
+    failure = result.error().message();
+    return nullptr;
+  }
+  return std::make_shared<const Page>(std::move(*result));
+}
+
+}  // namespace
+
+Result<Rows> MainView(gctx::Context& ctx, commands::Commands& commands) {
+  // Each task writes only its own slot and failure text, and the slots are read after every task has been
+  // joined, so no lock is needed.
+  SavedTracksPage tracks;
+  PlaylistsPage playlists;
+  FollowedArtistsPage artists;
+  SavedAlbumsPage albums;
+  std::string failures[4];
+  {
+    std::jthread t0([&] {
+      tracks = Fetch<spotify::Paging<spotify::SavedTrack>>([&] { return commands.TrackList(ctx, 1); }, failures[0]);
+    });
+    std::jthread t1(
+        [&] { playlists = Fetch<spotify::PlaylistPage>([&] { return commands.Playlists(ctx, 1); }, failures[1]); });
+    std::jthread t2([&] {
+      artists =
+          Fetch<spotify::CursorPaging<spotify::Artist>>([&] { return commands.UserArtists(ctx, 1); }, failures[2]);
+    });
+    std::jthread t3([&] {
+      albums = Fetch<spotify::Paging<spotify::SavedAlbum>>([&] { return commands.UserAlbums(ctx, 1); }, failures[3]);
+    });
+  }
+  for (const std::string& failure : failures) {
+    if (!failure.empty()) commands.out() << failure << "\n";
+  }
+  commands.out().flush();
+
+  Rows rows;
+  auto entry = [&](const std::string& name, std::string desc, SpotifyItem page) {
+    MainItem row;
+    row.Name = name;
+    row.Desc = std::move(desc);
+    row.SpotifyItem = std::move(page);
+    rows.emplace_back(std::move(row));
+  };
+  if (tracks && tracks->total != 0) entry("Saved Tracks", std::to_string(tracks->total) + " saved songs", tracks);
+  if (albums && albums->total != 0) entry("Albums", std::to_string(albums->total) + " albums", albums);
+  // A followed-artists page may come without its total; its entries count then.
+  const std::int64_t artist_total =
+      artists ? artists->total.value_or(static_cast<std::int64_t>(artists->items.size())) : 0;
+  if (artist_total != 0) entry("Artists", std::to_string(artist_total) + " artists", artists);
+  if (playlists) {
+    for (const auto& playlist : playlists->items) rows.emplace_back(PlaylistRow(playlist));
+  }
+  return rows;
+}
+
+}  // namespace melko::tui

@@ -1,0 +1,109 @@
+// What the interface runs beside its UI thread: the playback poller, the background tasks of the actions
+// and of paging, and the values they hand to the UI thread. One per interface, shared by every copy of
+// the model; it ends the poller and waits for every task before it goes away, so no task outlives the
+// run context or the Commands object it uses.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/error.hpp"
+#include "commands/commands.hpp"
+#include "gctx/context.hpp"
+#include "spotify/records/player.hpp"
+#include "tui/paging.hpp"
+
+namespace melko::tui {
+
+// Writes a text to the system clipboard.
+using ClipboardWriter = std::function<Status(const std::string& text)>;
+
+// The latest playing record and the name of its context, published together by the poller and read
+// together by the UI thread's tick.
+class PlaybackBoard {
+ public:
+  struct Snapshot {
+    std::shared_ptr<const spotify::CurrentlyPlaying> playing;  // none until something was seen playing
+    std::string context;                                       // the context's name, or ""
+  };
+  // Replaces both values at once.
+  void Publish(Snapshot snapshot);
+  // Both values as last published.
+  Snapshot Read() const;
+
+ private:
+  mutable std::mutex mu_;
+  Snapshot latest_;
+};
+
+// Background tasks that can be waited for: each runs on a thread of its own, joined at the latest by Wait.
+class TaskGroup {
+ public:
+  TaskGroup() = default;
+  ~TaskGroup();
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+
+  // Runs `task` on a new thread.
+  void Spawn(std::function<void()> task);
+  // Returns once every task started before the call has ended.
+  void Wait();
+
+ private:
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex mu_;
+  std::vector<Running> running_;
+};
+
+class Runtime {
+ public:
+  // Tasks log through `ctx`'s loggers; their requests are cancelled when the runtime shuts down.
+  Runtime(gctx::Context& ctx, commands::Commands& commands, ClipboardWriter clipboard);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The run context the tasks and the poller use: the run context's loggers with the interface's own
+  // cancellation, so that quitting does not wait for a request to a slow service.
+  gctx::Context& TaskContext() { return task_ctx_; }
+  commands::Commands& commands() { return commands_; }
+
+  // Runs `task` in the background.
+  void Spawn(std::function<void()> task);
+  // Runs a radio task in the background, unless one is still running: the radio playlist and its store of
+  // used tracks serve one radio at a time. False when the task was not started.
+  bool SpawnRadio(std::function<void()> task);
+  // Starts the playback poller (once; later calls do nothing).
+  void StartPoller();
+  // Waits until every task started so far has ended (the poller goes on).
+  void WaitForTasks();
+  // Stops the poller, cancels the tasks' requests and waits for all of them. Safe to call more than once.
+  void Shutdown();
+
+  // What the poller publishes.
+  const std::shared_ptr<PlaybackBoard> board = std::make_shared<PlaybackBoard>();
+  // What paging shares with its load.
+  const std::shared_ptr<PagingState> paging = std::make_shared<PagingState>();
+  // How "c" writes to the clipboard.
+  const ClipboardWriter clipboard;
+
+ private:
+  commands::Commands& commands_;
+  std::stop_source stop_;
+  gctx::Context task_ctx_;
+  TaskGroup tasks_;
+  std::jthread poller_;
+  std::once_flag poller_started_;
+  const std::shared_ptr<std::atomic<bool>> radio_running_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace melko::tui

@@ -1,0 +1,51 @@
+// The search menu and the lists behind its four rows.
+#include <utility>
+
+#include "tui/rows.hpp"
+#include "tui/views.hpp"
+
+namespace melko::tui {
+namespace {
+
+// A page that the answer left out counts as an empty one, so that the menu always has its four rows.
+template <class Page>
+std::shared_ptr<const Page> Shared(std::optional<Page>& page) {
+  return std::make_shared<const Page>(page ? std::move(*page) : Page{});
+}
+
+MainItem MenuRow(const std::string& name, SpotifyItem page) {
+  MainItem row;
+  row.Name = name;
+  row.Desc = "Search results";
+  row.SpotifyItem = std::move(page);
+  return row;
+}
+
+}  // namespace
+
+Result<SearchOutcome> SearchView(gctx::Context& ctx, commands::Commands& commands, const std::string& search) {
+  auto found = commands.Search(ctx, search, 1);
+  if (!found) return found.error();
+  auto results = std::make_shared<SearchResults>();
+  results->Tracks = Shared(found->tracks);
+  results->Artists = Shared(found->artists);
+  results->Playlists = Shared(found->playlists);
+  results->Albums = Shared(found->albums);
+  SearchOutcome outcome;
+  outcome.rows.emplace_back(MenuRow("Tracks", results->Tracks));
+  outcome.rows.emplace_back(MenuRow("Albums", results->Albums));
+  outcome.rows.emplace_back(MenuRow("Artists", results->Artists));
+  outcome.rows.emplace_back(MenuRow("Playlists", results->Playlists));
+  outcome.results = std::move(results);
+  return outcome;
+}
+
+Rows SearchTracksView(const TracksPage& page) { return page ? RowsOf(page->items, SearchTrackRow) : Rows{}; }
+
+Rows SearchAlbumsView(const AlbumsPage& page) { return page ? RowsOf(page->items, SearchAlbumRow) : Rows{}; }
+
+Rows SearchArtistsView(const ArtistsPage& page) { return page ? RowsOf(page->items, ArtistRow) : Rows{}; }
+
+Rows PlaylistRows(const PlaylistsPage& page) { return page ? RowsOf(page->items, PlaylistRow) : Rows{}; }
+
+}  // namespace melko::tui
