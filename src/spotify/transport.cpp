@@ -84,8 +84,10 @@ Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop
   for (const auto& [name, value] : request.headers) {
     header_list = curl->slist_append(header_list, (name + ": " + value).c_str());
   }
-  // An empty Expect keeps curl from waiting for "100 Continue" on bodies.
+  // An empty Expect keeps curl from waiting for "100 Continue" on bodies; without a body of
+  // our own, curl's default form content type would describe nothing.
   header_list = curl->slist_append(header_list, "Expect:");
+  if (!request.has_body) header_list = curl->slist_append(header_list, "Content-Type:");
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_guard(header_list, curl->slist_free_all);
 
   curl->easy_setopt(h, CURLOPT_URL, request.url.c_str());
