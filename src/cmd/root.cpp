@@ -189,12 +189,10 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     return ReportFailure(run, rule.error().message(), usage_of(spec));
   }
 
-  gctx::Context* ctx = nullptr;
-  static std::unique_ptr<gctx::Context> process_ctx;
-  if (!process_ctx) process_ctx = std::make_unique<gctx::Context>(gctx::NewContext());
-  ctx = process_ctx.get();
-  commands::Commands commands(*ctx, run.out, run.fatal);
-  const Invocation invocation{*ctx, commands, cmd_args, run.out};
+  // The one run context and the one operations object of this process.
+  gctx::Context ctx = gctx::NewContext();
+  commands::Commands commands(ctx, run.out, run.fatal);
+  const Invocation invocation{ctx, commands, cmd_args, run.out};
   const Status result = spec->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
