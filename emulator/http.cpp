@@ -119,21 +119,6 @@ std::string UrlDecode(const std::string& text, bool plus_is_space) {
   return out;
 }
 
-std::string UrlEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::multimap<std::string, std::string> ParseQuery(const std::string& text) {
   std::multimap<std::string, std::string> out;
   std::size_t start = 0;

@@ -2,6 +2,8 @@
 // helpers every endpoint uses to read parameters and build Spotify-shaped answers.
 #pragma once
 
+#include "base/url.hpp"
+
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -50,7 +52,7 @@ HttpReply Redirect(const std::string& location);
 
 // Text helpers.
 std::string UrlDecode(const std::string& text, bool plus_is_space);
-std::string UrlEncode(const std::string& text);
+using melko::UrlEncode;
 std::multimap<std::string, std::string> ParseQuery(const std::string& text);
 std::vector<std::string> SplitComma(const std::string& text);  // empty pieces dropped
 std::string JoinComma(const std::vector<std::string>& pieces);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/url.hpp"
 
 namespace melko::spotify {
 
@@ -48,10 +49,6 @@ class Transport {
 
 // Closes the calling thread's connection (it is reopened by the next request).
 void ReleaseThreadConnection();
-
-// Percent-encodes everything but the unreserved characters, so that a value can never change
-// the path or the query it is placed in.
-std::string UrlEncode(std::string_view text);
 
 // application/x-www-form-urlencoded / query text of the pairs, in order.
 std::string EncodeQuery(const std::vector<std::pair<std::string, std::string>>& pairs);
