@@ -1,0 +1,212 @@
+// How records become rows: names, descriptions, the record each row carries, and the text helpers.
+#include "tui/rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tui/keys.hpp"
+#include "tui/main_item.hpp"
+
+namespace melko::tui {
+namespace {
+
+spotify::SimplifiedArtist Artist(const std::string& name) {
+  spotify::SimplifiedArtist a;
+  a.name = name;
+  a.id = name + "-id";
+  return a;
+}
+
+spotify::Track Track(const std::string& name, std::int64_t ms, std::vector<spotify::SimplifiedArtist> artists) {
+  spotify::Track t;
+  t.name = name;
+  t.id = name + "-id";
+  t.duration_ms = ms;
+  t.artists = std::move(artists);
+  t.external_urls = spotify::ExternalUrls{{"spotify", "https://open.spotify.com/track/" + name}};
+  return t;
+}
+
+TEST(TuiFormat, CompactDurations) {
+  struct Case {
+    std::int64_t ms;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0s"},           {499, "0s"},         {500, "1s"},          {45000, "45s"},
+      {59499, "59s"},      {59500, "1m0s"},     {180000, "3m0s"},     {185000, "3m5s"},
+      {225499, "3m45s"},   {225500, "3m46s"},   {61500, "1m2s"},      {200400, "3m20s"},
+      {3600000, "1h0m0s"}, {3605000, "1h0m5s"}, {3612000, "1h0m12s"}, {36000000, "10h0m0s"},
+      {-1500, "-2s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CompactDuration(c.ms), c.text) << c.ms;
+}
+
+TEST(TuiFormat, ReleaseDatesAsFarAsThePrecisionGoes) {
+  struct Case {
+    const char* date;
+    const char* precision;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"2019-04-12", "day", "2019-04-12"},
+      {"2019-04", "month", "2019-04"},
+      {"2019", "year", "2019"},
+      {"2019-04-12", "year", "2019"},
+      {"2019-04-12", "month", "2019-04"},
+      {"2019", "day", "2019"},
+      {"", "day", ""},
+      {"1994-03", "", "1994-03"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReleaseDate(c.date, c.precision), c.text) << c.date << " " << c.precision;
+}
+
+TEST(TuiRows, TrackRowsOfEveryKindShowArtistAndDuration) {
+  const spotify::Track track = Track("Song", 225499, {Artist("Ada"), Artist("Bo")});
+  spotify::SavedTrack saved{.added_at = std::nullopt, .track = track};
+  spotify::PlaylistItem entry;
+  entry.item = track;
+  const MainItem rows[] = {SavedTrackRow(saved), PlaylistItemRow(entry), AlbumTrackRow(spotify::Simplified(track)),
+                           SearchTrackRow(track)};
+  for (const MainItem& row : rows) {
+    EXPECT_EQ(row.Name, "Song");
+    EXPECT_EQ(row.Desc, "Ada - 3m45s");
+    EXPECT_EQ(row.Duration, "3m45s");
+    EXPECT_EQ(row.Artist.name, "Ada") << "the first artist";
+    EXPECT_EQ(row.ID, "Song-id");
+    EXPECT_EQ(row.FilterValue(), "SongAda - 3m45s");
+  }
+  EXPECT_TRUE(std::holds_alternative<spotify::SavedTrack>(rows[0].SpotifyItem));
+  EXPECT_TRUE(std::holds_alternative<spotify::PlaylistItem>(rows[1].SpotifyItem));
+  EXPECT_TRUE(std::holds_alternative<spotify::SimplifiedTrack>(rows[2].SpotifyItem));
+  EXPECT_TRUE(std::holds_alternative<spotify::Track>(rows[3].SpotifyItem));
+  EXPECT_EQ(SearchTrackRow(Track("Long", 225500, {Artist("Ada")})).Desc, "Ada - 3m46s");
+}
+
+TEST(TuiRows, RecordsWithoutArtistsStillMakeReadableRows) {
+  EXPECT_EQ(SearchTrackRow(Track("Lonely", 45000, {})).Desc, "45s");
+  spotify::Track no_list = Track("Bare", 45000, {});
+  no_list.artists.reset();
+  EXPECT_EQ(SearchTrackRow(no_list).Desc, "45s");
+  EXPECT_EQ(SearchTrackRow(no_list).Artist.name, "");
+
+  spotify::SavedAlbum saved;
+  saved.album.name = "Anonymous";
+  saved.album.total_tracks = 9;
+  EXPECT_EQ(SavedAlbumRow(saved).Desc, "9 tracks");
+  spotify::SimplifiedAlbum album;
+  album.name = "Nobody's";
+  album.album_type = "single";
+  album.release_date = "2001";
+  album.release_date_precision = "year";
+  EXPECT_EQ(ArtistAlbumRow(album).Desc, "single");
+  EXPECT_EQ(SearchAlbumRow(album).Desc, "2001");
+}
+
+TEST(TuiRows, PlaylistEntriesThatAreNoTrack) {
+  spotify::PlaylistItem episode_entry;
+  spotify::Episode episode;
+  episode.name = "Talk";
+  episode.duration_ms = 1800000;
+  episode_entry.item = episode;
+  const MainItem episode_row = PlaylistItemRow(episode_entry);
+  EXPECT_EQ(episode_row.Name, "Talk");
+  EXPECT_EQ(episode_row.Desc, "episode - 30m0s");
+  EXPECT_EQ(episode_row.ID, "");
+  EXPECT_TRUE(std::holds_alternative<spotify::PlaylistItem>(episode_row.SpotifyItem));
+
+  const MainItem gone = PlaylistItemRow(spotify::PlaylistItem{});
+  EXPECT_EQ(gone.Name, "Unavailable item");
+  EXPECT_TRUE(std::holds_alternative<spotify::PlaylistItem>(gone.SpotifyItem)) << "keeps its place in the playlist";
+}
+
+TEST(TuiRows, AlbumRows) {
+  spotify::SavedAlbum saved;
+  saved.album.name = "Blue";
+  saved.album.id = "blue-id";
+  saved.album.artists = std::vector<spotify::SimplifiedArtist>{Artist("Joni")};
+  saved.album.total_tracks = 3;
+  saved.album.tracks = spotify::Paging<spotify::SimplifiedTrack>{};
+  saved.album.tracks->total = 10;
+  const MainItem row = SavedAlbumRow(saved);
+  EXPECT_EQ(row.Name, "Blue");
+  EXPECT_EQ(row.Desc, "Joni, 10 tracks") << "the total of the album's tracks page";
+  EXPECT_EQ(row.ID, "blue-id");
+  ASSERT_TRUE(std::holds_alternative<spotify::SimplifiedAlbum>(row.SpotifyItem));
+  EXPECT_EQ(std::get<spotify::SimplifiedAlbum>(row.SpotifyItem).name, "Blue");
+
+  spotify::SimplifiedAlbum album = spotify::Simplified(saved.album);
+  album.album_type = "compilation";
+  album.release_date = "2019-04-12";
+  album.release_date_precision = "day";
+  EXPECT_EQ(ArtistAlbumRow(album).Desc, "compilation by Joni");
+  EXPECT_EQ(SearchAlbumRow(album).Desc, "Joni, 2019-04-12");
+  album.release_date = "2019-04";
+  album.release_date_precision = "month";
+  EXPECT_EQ(SearchAlbumRow(album).Desc, "Joni, 2019-04");
+}
+
+TEST(TuiRows, ArtistRowsWithAndWithoutGenres) {
+  spotify::Artist artist;
+  artist.name = "Ada";
+  artist.id = "ada-id";
+  artist.followers = spotify::Followers{.href = std::nullopt, .total = 1234};
+  artist.genres = std::vector<std::string>{"jazz", "free jazz"};
+  artist.popularity = 67;
+  MainItem row = ArtistRow(artist);
+  EXPECT_EQ(row.Desc, "1234 followers, genres: [jazz free jazz], popularity: 67");
+  EXPECT_EQ(row.ID, "ada-id");
+  EXPECT_TRUE(std::holds_alternative<spotify::SimplifiedArtist>(row.SpotifyItem));
+
+  artist.genres = std::vector<std::string>{};
+  EXPECT_EQ(ArtistRow(artist).Desc, "1234 followers, genres: [], popularity: 67");
+  artist.genres.reset();
+  artist.followers.reset();
+  artist.popularity.reset();
+  EXPECT_EQ(ArtistRow(artist).Desc, "0 followers, genres: [], popularity: 0") << "members a restricted app lacks";
+}
+
+TEST(TuiRows, DeviceAndPlaylistRows) {
+  spotify::Device device;
+  device.name = "Kitchen";
+  device.id = "abc";
+  EXPECT_EQ(DeviceRow(device).Desc, "abc - active: false");
+  device.is_active = true;
+  EXPECT_EQ(DeviceRow(device).Desc, "abc - active: true");
+  EXPECT_EQ(DeviceRow(device).FilterValue(), "Kitchenabc - active: true");
+  EXPECT_EQ(DeviceRow(device).ID, "");
+
+  spotify::SimplifiedPlaylist playlist;
+  playlist.name = "Road Trip";
+  playlist.description = "Windows <b>down</b>";
+  const MainItem row = PlaylistRow(playlist);
+  EXPECT_EQ(row.Desc, "Windows <b>down</b>") << "as the service gives it";
+  EXPECT_EQ(row.ID, "");
+  EXPECT_TRUE(std::holds_alternative<spotify::SimplifiedPlaylist>(row.SpotifyItem));
+
+  const MainItem hidden = PlaylistRow(std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(hidden.SpotifyItem));
+  EXPECT_FALSE(hidden.Name.empty());
+}
+
+TEST(TuiHelp, ShortAndFullLists) {
+  auto entries = [](const std::vector<term::KeyBinding>& bindings) {
+    std::vector<std::string> out;
+    for (const auto& b : bindings) {
+      EXPECT_EQ(b.keys.size(), 1u);
+      EXPECT_TRUE(b.Enabled());
+      out.push_back(b.keys[0] + "|" + b.help_key + "|" + b.help_desc);
+    }
+    return out;
+  };
+  EXPECT_EQ(entries(ShortHelpKeys()),
+            (std::vector<std::string>{"esc|esc|back", "s|s|search", "ctrl+c|ctrl+c|quit", "ctrlr|ctrl+r|start radio",
+                                      "ctrlshiftc|ctrl+shift+c|copy url", "d|d|select device"}));
+  EXPECT_EQ(
+      entries(FullHelpKeys()),
+      (std::vector<std::string>{"esc|esc|back", "s|s|search", ">|>|seek forward", "<|<|seek backward", "+|+|volume up",
+                                "-|-|volume down", "ctrl+c|ctrl+c|quit", "ctrlr|ctrl+r|start radio",
+                                "ctrlshiftc|ctrl+shift+c|copy url", "d|d|select device"}));
+}
+
+}  // namespace
+}  // namespace melko::tui

@@ -1,0 +1,204 @@
+// The built melko in tmux against the emulator: the interface as a user sees it, start to end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tui/tui_fixture.hpp"
+
+namespace melko::tui_testing {
+namespace {
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) {
+    if (status) *status = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (status) *status = rc;
+  return out;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool HaveTmux() {
+  int status = 0;
+  Shell("command -v tmux", &status);
+  return status == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// A tmux server of its own running `melko <args>` between two marker lines, with exactly melko's environment.
+class TmuxMelko {
+ public:
+  TmuxMelko(const std::map<std::string, std::string>& env, const std::string& args, int width = 100, int height = 30) {
+    static int counter = 0;
+    socket_ = "melko-tui-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    std::string vars;
+    for (const auto& [k, v] : env) vars += " " + Quote(k + "=" + v);
+    const std::string inner = "printf 'BEFORE-MARK\\n'; env -i" + vars +
+                              " TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + Quote(MELKO_BINARY) + " " + args +
+                              " 2>/dev/null; printf 'AFTER-MARK %s\\n' $?; sleep 600";
+    int status = 0;
+    Shell(Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(width) + " -y " + std::to_string(height) +
+              " " + Quote(inner),
+          &status);
+    started_ = status == 0;
+    if (started_) socket_path_ = Display("#{socket_path}");
+  }
+  ~TmuxMelko() {
+    Shell(Tmux() + " kill-server");
+    if (!socket_path_.empty()) unlink(socket_path_.c_str());
+  }
+
+  bool started() const { return started_; }
+  std::string Capture() const { return Shell(Tmux() + " capture-pane -p -t t"); }
+  std::string Display(const std::string& format) const {
+    std::string out = Shell(Tmux() + " display-message -p -t t " + Quote(format));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  void Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t t " + keys); }
+
+  // Polls the screen until `pred` holds, giving up only after a generous while so that a broken program fails
+  // the test instead of hanging it.
+  bool WaitFor(const std::function<bool(const std::string&)>& pred, std::string* last) const {
+    std::string screen;
+    for (int i = 0; i < 600; ++i) {
+      screen = Capture();
+      if (pred(screen)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    *last = screen;
+    return pred(screen);
+  }
+  bool WaitForText(const std::string& text, std::string* last) const {
+    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, last);
+  }
+
+ private:
+  std::string Tmux() const { return "tmux -u -L " + socket_; }
+  std::string socket_;
+  std::string socket_path_;
+  bool started_ = false;
+};
+
+// A whole frame is on screen: the bottom border sits on the second-to-last line.
+bool FrameComplete(const std::string& screen) {
+  const auto lines = Lines(screen);
+  return lines.size() >= 29 && lines[28].rfind("  ╚", 0) == 0;
+}
+
+// The row under the cursor: the line with the selection bar inside the frame.
+std::string SelectedTitle(const std::string& screen) {
+  for (const std::string& line : Lines(screen)) {
+    const std::size_t bar = line.find("║│ ");
+    if (bar == std::string::npos) continue;
+    std::string rest = line.substr(bar + std::string("║│ ").size());
+    return rest.substr(0, rest.find("  "));
+  }
+  return "";
+}
+
+emulator::WorldSetup Library() {
+  emulator::WorldSetup s = OneDevice();
+  s.saved_tracks = 3;
+  s.playlists = {{.name = "Road Trip", .description = "Windows down", .tracks = 4}};
+  return s;
+}
+
+TEST(TuiTmux, MainMenuListsDevicesAndBackToTheShell) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testing::EmulatedAccount account(emulator::Options{.profile = emulator::Profile::Business});
+  ASSERT_TRUE(account.emu().Apply(Library()).ok());
+  TmuxMelko tmux(account.MelkoEnv(), "");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::string& s) { return s.find("Road Trip") != std::string::npos && FrameComplete(s); }, &screen))
+      << screen;
+  EXPECT_EQ(tmux.Display("#{alternate_on}"), "1");
+  EXPECT_EQ(screen.find("BEFORE-MARK"), std::string::npos);
+  const auto lines = Lines(screen);
+  EXPECT_NE(lines[1].find("MELKO"), std::string::npos) << screen;
+  EXPECT_EQ(lines[0].rfind("  ╔═", 0), 0u);
+  EXPECT_EQ(SelectedTitle(screen), "Saved Tracks");
+  EXPECT_NE(screen.find("3 saved songs"), std::string::npos);
+  EXPECT_NE(screen.find("esc back"), std::string::npos) << "the one-line help";
+
+  // enter opens the saved tracks.
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("3 items", &screen)) << screen;
+  EXPECT_EQ(screen.find("Road Trip"), std::string::npos) << screen;
+
+  // esc goes back to the main menu.
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForText("Road Trip", &screen)) << screen;
+  EXPECT_EQ(SelectedTitle(screen), "Saved Tracks");
+
+  // d shows the devices.
+  tmux.Keys("d");
+  ASSERT_TRUE(tmux.WaitForText("active: true", &screen)) << screen;
+  EXPECT_EQ(SelectedTitle(screen), "Kitchen");
+
+  // ctrl+c ends it and gives the shell's screen back.
+  tmux.Keys("C-c");
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen)) << screen;
+  EXPECT_NE(screen.find("BEFORE-MARK"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("MELKO"), std::string::npos) << screen;
+  EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
+}
+
+TEST(TuiTmux, AFailingFirstViewPrintsUhOhOnTheShellScreen) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testing::EmulatedAccount account(emulator::Options{.profile = emulator::Profile::Business});
+  ASSERT_TRUE(account.emu().Apply(OneDevice()).ok());
+  account.emu().AddFault("GET", "/v1/me/player/devices", emulator::Fault::ServerError(500));
+  TmuxMelko tmux(account.MelkoEnv(), "setdevice");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK", &screen)) << screen;
+  const auto lines = Lines(screen);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "BEFORE-MARK");
+  EXPECT_EQ(lines[1], "UH OH");
+  EXPECT_EQ(screen.find("MELKO"), std::string::npos);
+}
+
+TEST(TuiEndToEnd, WithoutATerminalTheInterfaceSaysSo) {
+  testing::EmulatedAccount account(emulator::Options{.profile = emulator::Profile::Business});
+  ASSERT_TRUE(account.emu().Apply(OneDevice()).ok());
+  for (const char* command : {"tui", "tracks"}) {
+    const auto run = account.RunMelko({command});
+    EXPECT_EQ(run.exit_code, 1) << command;
+    EXPECT_NE(run.err.find("needs a terminal"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("UH OH"), std::string::npos);
+  }
+  // setdevice drops its error, as it always has.
+  EXPECT_EQ(account.RunMelko({"setdevice"}).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace melko::tui_testing
