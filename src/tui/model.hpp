@@ -77,7 +77,8 @@ struct MainModel {
   // Puts newly built rows in the list: the selection goes to the first row (unless `keep_selection`), a
   // filter is dropped, and paging starts again from the first page.
   void ReplaceRows(Rows rows, bool keep_selection = false);
-  // The position of the selected row in the list, or -1 when there is none.
+  // The position of the selected row in the list, or -1 when there is none. With a filter applied this is
+  // still the row's place among all rows, so that playing starts at the track the user sees selected.
   int Position() const;
   // The row under the cursor, or nullptr.
   const MainItem* Selected() const;
