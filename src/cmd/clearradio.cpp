@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec ClearRadioCommand() {
+CommandEntry ClearRadioCommand() {
   return {
       .use = "clearradio",
       .aliases = {},

@@ -32,7 +32,7 @@ struct Invocation {
 
 using Handler = Status (*)(const Invocation&);
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view use;  // the use line; its first word is the name
   std::vector<std::string_view> aliases;
   std::string_view short_help;
@@ -50,31 +50,31 @@ struct CommandSpec {
 Result<int> ParseDecimal(const std::string& text);
 
 // The table rows, one per subcommand file.
-CommandSpec ClearRadioCommand();
-CommandSpec CompletionCommand();
-CommandSpec DevicesCommand();
-CommandSpec LikeCommand();
-CommandSpec LinkCommand();
-CommandSpec LinkContextCommand();
-CommandSpec MuteCommand();
-CommandSpec NextCommand();
-CommandSpec NowPlayingCommand();
-CommandSpec PauseCommand();
-CommandSpec PlayCommand();
-CommandSpec PlayUrlCommand();
-CommandSpec PreviousCommand();
-CommandSpec RadioCommand();
-CommandSpec RefillRadioCommand();
-CommandSpec RepeatCommand();
-CommandSpec SeekCommand();
-CommandSpec SetDeviceCommand();
-CommandSpec ShuffleCommand();
-CommandSpec StatusCommand();
-CommandSpec TogglePlayCommand();
-CommandSpec TracksCommand();
-CommandSpec TuiCommand();
-CommandSpec UnlikeCommand();
-CommandSpec UnmuteCommand();
-CommandSpec VolumeCommand();
+CommandEntry ClearRadioCommand();
+CommandEntry CompletionCommand();
+CommandEntry DevicesCommand();
+CommandEntry LikeCommand();
+CommandEntry LinkCommand();
+CommandEntry LinkContextCommand();
+CommandEntry MuteCommand();
+CommandEntry NextCommand();
+CommandEntry NowPlayingCommand();
+CommandEntry PauseCommand();
+CommandEntry PlayCommand();
+CommandEntry PlayUrlCommand();
+CommandEntry PreviousCommand();
+CommandEntry RadioCommand();
+CommandEntry RefillRadioCommand();
+CommandEntry RepeatCommand();
+CommandEntry SeekCommand();
+CommandEntry SetDeviceCommand();
+CommandEntry ShuffleCommand();
+CommandEntry StatusCommand();
+CommandEntry TogglePlayCommand();
+CommandEntry TracksCommand();
+CommandEntry TuiCommand();
+CommandEntry UnlikeCommand();
+CommandEntry UnmuteCommand();
+CommandEntry VolumeCommand();
 
 }  // namespace melko::cmd

@@ -43,19 +43,19 @@ constexpr std::string_view kFlags[] = {"--help", "--verbose", "-h", "-v"};
 
 std::vector<std::string> VisibleNames() {
   std::vector<std::string> names;
-  for (const auto& spec : CommandTable()) {
-    if (!spec.hidden) names.emplace_back(spec.name());
+  for (const auto& entry : CommandTable()) {
+    if (!entry.hidden) names.emplace_back(entry.name());
   }
   names.emplace_back("help");
   return names;
 }
 
 // The command a word names, by name or alias, first match in table order.
-const CommandSpec* Find(std::string_view word) {
-  for (const auto& spec : CommandTable()) {
-    if (spec.name() == word) return &spec;
-    for (auto a : spec.aliases) {
-      if (a == word) return &spec;
+const CommandEntry* Find(std::string_view word) {
+  for (const auto& entry : CommandTable()) {
+    if (entry.name() == word) return &entry;
+    for (auto a : entry.aliases) {
+      if (a == word) return &entry;
     }
   }
   return nullptr;
@@ -78,11 +78,11 @@ struct ArgCase {
 
 std::vector<ArgCase> ArgCases() {
   std::vector<ArgCase> cases;
-  for (const auto& spec : CommandTable()) {
-    if (spec.arg_words.empty()) continue;
-    ArgCase c{{std::string(spec.name())}, Words(spec.arg_words)};
-    for (auto a : spec.aliases) {
-      if (Find(a) == &spec) c.typed.emplace_back(a);
+  for (const auto& entry : CommandTable()) {
+    if (entry.arg_words.empty()) continue;
+    ArgCase c{{std::string(entry.name())}, Words(entry.arg_words)};
+    for (auto a : entry.aliases) {
+      if (Find(a) == &entry) c.typed.emplace_back(a);
     }
     cases.push_back(std::move(c));
   }
@@ -185,8 +185,8 @@ std::string ZshCompletion() {
     for (char c : help) item += c == ':' ? std::string("\\:") : std::string(1, c);
     return "    " + ShellQuoteSingle(item) + "\n";
   };
-  for (const auto& spec : CommandTable()) {
-    if (!spec.hidden) s += describe(spec.name(), spec.short_help);
+  for (const auto& entry : CommandTable()) {
+    if (!entry.hidden) s += describe(entry.name(), entry.short_help);
   }
   s += describe("help", "Help about any command");
   s +=
@@ -233,10 +233,10 @@ std::string FishCompletion() {
     }
     return out + "'";
   };
-  for (const auto& spec : CommandTable()) {
-    if (spec.hidden) continue;
-    s += "complete -c melko -n __fish_use_subcommand -a " + std::string(spec.name()) + " -d " +
-         fish_quote(spec.short_help) + "\n";
+  for (const auto& entry : CommandTable()) {
+    if (entry.hidden) continue;
+    s += "complete -c melko -n __fish_use_subcommand -a " + std::string(entry.name()) + " -d " +
+         fish_quote(entry.short_help) + "\n";
   }
   s += "complete -c melko -n __fish_use_subcommand -a help -d " + fish_quote("Help about any command") + "\n";
   for (const auto& c : ArgCases()) {
@@ -246,7 +246,7 @@ std::string FishCompletion() {
   return s;
 }
 
-CommandSpec CompletionCommand() {
+CommandEntry CompletionCommand() {
   static const std::string long_help = CompletionLongHelp("melko");
   return {
       .use = "completion [bash|zsh|fish|powershell]",

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec DevicesCommand() {
+CommandEntry DevicesCommand() {
   return {
       .use = "devices",
       .aliases = {},

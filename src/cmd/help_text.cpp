@@ -17,15 +17,15 @@ std::string Pad(std::string_view s, std::size_t width) {
 
 std::string CommandList() {
   std::size_t width = 4;  // "help"
-  for (const auto& spec : CommandTable()) {
-    if (!spec.hidden) width = std::max(width, spec.name().size());
+  for (const auto& entry : CommandTable()) {
+    if (!entry.hidden) width = std::max(width, entry.name().size());
   }
   std::string out = "Available Commands:\n";
   auto line = [&](std::string_view name, std::string_view help) {
     out += "  " + Pad(name, width + 1) + " " + std::string(help) + "\n";
   };
-  for (const auto& spec : CommandTable()) {
-    if (!spec.hidden) line(spec.name(), spec.short_help);
+  for (const auto& entry : CommandTable()) {
+    if (!entry.hidden) line(entry.name(), entry.short_help);
   }
   line("help", kHelpShort);
   return out;
@@ -50,23 +50,23 @@ std::string RootUsage(bool with_verbose) {
 
 std::string RootHelp(bool with_verbose) { return std::string(kRootLong) + "\n\n" + RootUsage(with_verbose); }
 
-std::string CommandUsage(const CommandSpec& spec, bool with_verbose) {
-  std::string out = "Usage:\n  melko " + std::string(spec.use);
-  if (spec.name() != "completion") out += " [flags]";
+std::string CommandUsage(const CommandEntry& entry, bool with_verbose) {
+  std::string out = "Usage:\n  melko " + std::string(entry.use);
+  if (entry.name() != "completion") out += " [flags]";
   out += "\n";
-  if (!spec.aliases.empty()) {
-    out += "\nAliases:\n  " + std::string(spec.name());
-    for (auto a : spec.aliases) out += ", " + std::string(a);
+  if (!entry.aliases.empty()) {
+    out += "\nAliases:\n  " + std::string(entry.name());
+    for (auto a : entry.aliases) out += ", " + std::string(a);
     out += "\n";
   }
-  out += "\n" + Flags(spec.name(), with_verbose, true);
+  out += "\n" + Flags(entry.name(), with_verbose, true);
   return out;
 }
 
-std::string CommandHelp(const CommandSpec& spec, bool with_verbose) {
-  std::string text(spec.long_help.empty() ? spec.short_help : spec.long_help);
+std::string CommandHelp(const CommandEntry& entry, bool with_verbose) {
+  std::string text(entry.long_help.empty() ? entry.short_help : entry.long_help);
   if (!text.empty() && text.back() != '\n') text += "\n";
-  return text + "\n" + CommandUsage(spec, with_verbose);
+  return text + "\n" + CommandUsage(entry, with_verbose);
 }
 
 }  // namespace melko::cmd

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec LikeCommand() {
+CommandEntry LikeCommand() {
   return {
       .use = "like",
       .aliases = {"l"},

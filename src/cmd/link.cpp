@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec LinkCommand() {
+CommandEntry LinkCommand() {
   return {
       .use = "link",
       .aliases = {"yy"},

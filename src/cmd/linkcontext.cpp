@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec LinkContextCommand() {
+CommandEntry LinkContextCommand() {
   return {
       .use = "linkcontext",
       .aliases = {"lc"},

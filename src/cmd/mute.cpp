@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec MuteCommand() {
+CommandEntry MuteCommand() {
   return {
       .use = "mute",
       .aliases = {},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec NextCommand() {
+CommandEntry NextCommand() {
   return {
       .use = "next {amount}",
       .aliases = {"n", "skip"},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec NowPlayingCommand() {
+CommandEntry NowPlayingCommand() {
   return {
       .use = "nowplaying",
       .aliases = {"now"},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec PauseCommand() {
+CommandEntry PauseCommand() {
   return {
       .use = "pause",
       .aliases = {"pa"},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec PlayCommand() {
+CommandEntry PlayCommand() {
   return {
       .use = "play",
       .aliases = {"pl", "start", "s"},

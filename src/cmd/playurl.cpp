@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec PlayUrlCommand() {
+CommandEntry PlayUrlCommand() {
   return {
       .use = "playurl",
       .aliases = {},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec PreviousCommand() {
+CommandEntry PreviousCommand() {
   return {
       .use = "previous",
       .aliases = {"b", "prev", "back"},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec RadioCommand() {
+CommandEntry RadioCommand() {
   return {
       .use = "radio",
       .aliases = {"r"},

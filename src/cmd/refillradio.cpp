@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec RefillRadioCommand() {
+CommandEntry RefillRadioCommand() {
   return {
       .use = "refillradio",
       .aliases = {"rr"},

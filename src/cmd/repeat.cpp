@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec RepeatCommand() {
+CommandEntry RepeatCommand() {
   return {
       .use = "repeat",
       .aliases = {},

@@ -18,15 +18,15 @@ constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
 
 struct Parsed {
-  const CommandSpec* spec = nullptr;  // nullptr: none, or the help command
+  const CommandEntry* entry = nullptr;  // nullptr: none, or the help command
   bool is_help_command = false;
   bool is_complete_command = false;
   std::vector<std::string> args;
 };
 
-Status CheckArgRule(const CommandSpec& spec, const std::vector<std::string>& args) {
+Status CheckArgRule(const CommandEntry& entry, const std::vector<std::string>& args) {
   const std::string n = std::to_string(args.size());
-  switch (spec.rule) {
+  switch (entry.rule) {
     case ArgRule::Any:
       return {};
     case ArgRule::AtMostOne:
@@ -40,10 +40,10 @@ Status CheckArgRule(const CommandSpec& spec, const std::vector<std::string>& arg
       return {};
     case ArgRule::OneShell:
       if (args.size() != 1) return Error("accepts 1 arg(s), received " + n);
-      for (auto w : spec.arg_words) {
+      for (auto w : entry.arg_words) {
         if (w == args[0]) return {};
       }
-      return Error("invalid argument \"" + args[0] + "\" for \"melko " + std::string(spec.name()) + "\"");
+      return Error("invalid argument \"" + args[0] + "\" for \"melko " + std::string(entry.name()) + "\"");
   }
   return {};
 }
@@ -59,9 +59,9 @@ int ReportFailure(RunEnv& run, const std::string& text, const std::string& usage
 
 bool IsKnownCommand(const std::string& word) {
   if (word == "help" || word == "__complete") return true;
-  for (const auto& spec : CommandTable()) {
-    if (spec.name() == word) return true;
-    for (auto a : spec.aliases) {
+  for (const auto& entry : CommandTable()) {
+    if (entry.name() == word) return true;
+    for (auto a : entry.aliases) {
       if (a == word) return true;
     }
   }
@@ -70,8 +70,8 @@ bool IsKnownCommand(const std::string& word) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& CommandTable() {
-  static const std::vector<CommandSpec> table = {
+const std::vector<CommandEntry>& CommandTable() {
+  static const std::vector<CommandEntry> table = {
       ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),    LikeCommand(),        LinkCommand(),
       LinkContextCommand(), MuteCommand(),       NextCommand(),       NowPlayingCommand(),  PauseCommand(),
       PlayCommand(),        PlayUrlCommand(),    PreviousCommand(),   RadioCommand(),       RefillRadioCommand(),
@@ -102,7 +102,7 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   if (!completion_only) app.add_flag("-v,--verbose", verbose, "enable verbose logging");
 
   Parsed parsed;
-  std::vector<std::pair<CLI::App*, const CommandSpec*>> subs;
+  std::vector<std::pair<CLI::App*, const CommandEntry*>> subs;
   std::set<std::string> taken;
   std::vector<std::unique_ptr<std::vector<std::string>>> arg_slots;
   auto add_positional = [&](CLI::App* sub) {
@@ -111,23 +111,23 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     return arg_slots.back().get();
   };
   std::vector<std::vector<std::string>*> slot_of;
-  for (const auto& spec : CommandTable()) {
-    CLI::App* sub = app.add_subcommand(std::string(spec.name()), std::string(spec.short_help));
-    taken.insert(std::string(spec.name()));
-    for (auto alias : spec.aliases) {
+  for (const auto& entry : CommandTable()) {
+    CLI::App* sub = app.add_subcommand(std::string(entry.name()), std::string(entry.short_help));
+    taken.insert(std::string(entry.name()));
+    for (auto alias : entry.aliases) {
       // The first command that claims a word keeps it (so "s" is play, not seek).
       if (taken.insert(std::string(alias)).second) sub->alias(std::string(alias));
     }
     slot_of.push_back(add_positional(sub));
-    subs.emplace_back(sub, &spec);
+    subs.emplace_back(sub, &entry);
   }
   CLI::App* help_cmd = app.add_subcommand("help", "Help about any command");
   auto* help_args = add_positional(help_cmd);
 
-  const auto usage_of = [&](const CommandSpec* spec) {
-    return spec != nullptr ? CommandUsage(*spec, !completion_only) : RootUsage(!completion_only);
+  const auto usage_of = [&](const CommandEntry* entry) {
+    return entry != nullptr ? CommandUsage(*entry, !completion_only) : RootUsage(!completion_only);
   };
-  const auto selected = [&]() -> const CommandSpec* {
+  const auto selected = [&]() -> const CommandEntry* {
     for (std::size_t i = 0; i < subs.size(); ++i) {
       if (subs[i].first->parsed()) return subs[i].second;
     }
@@ -138,13 +138,13 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    const CommandSpec* spec = selected();
-    run.out << (spec != nullptr ? CommandHelp(*spec, !completion_only) : RootHelp(!completion_only));
+    const CommandEntry* entry = selected();
+    run.out << (entry != nullptr ? CommandHelp(*entry, !completion_only) : RootHelp(!completion_only));
     run.out.flush();
     return kExitOk;
   } catch (const CLI::ParseError& e) {
-    const CommandSpec* spec = selected();
-    if (spec == nullptr && !help_cmd->parsed()) {
+    const CommandEntry* entry = selected();
+    if (entry == nullptr && !help_cmd->parsed()) {
       auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
       if (first != args.end() && !IsKnownCommand(*first)) {
         const std::string text = "unknown command \"" + *first + "\" for \"melko\"";
@@ -153,11 +153,11 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
         return kExitError;
       }
     }
-    return ReportFailure(run, e.what(), usage_of(spec));
+    return ReportFailure(run, e.what(), usage_of(entry));
   }
 
-  const CommandSpec* spec = selected();
-  if (spec == nullptr && !help_cmd->parsed()) {
+  const CommandEntry* entry = selected();
+  if (entry == nullptr && !help_cmd->parsed()) {
     // The root command has no handler of its own: show its help.
     run.out << RootHelp(!completion_only);
     return kExitOk;
@@ -183,20 +183,20 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     return kExitOk;
   }
 
-  const auto index = static_cast<std::size_t>(spec - CommandTable().data());
+  const auto index = static_cast<std::size_t>(entry - CommandTable().data());
   const std::vector<std::string>& cmd_args = *slot_of[index];
-  if (auto rule = CheckArgRule(*spec, cmd_args); !rule) {
-    return ReportFailure(run, rule.error().message(), usage_of(spec));
+  if (auto rule = CheckArgRule(*entry, cmd_args); !rule) {
+    return ReportFailure(run, rule.error().message(), usage_of(entry));
   }
 
   // The one run context and the one operations object of this process.
   gctx::Context ctx = gctx::NewContext();
   commands::Commands commands(ctx, run.out, run.fatal);
   const Invocation invocation{ctx, commands, cmd_args, run.out};
-  const Status result = spec->handler(invocation);
+  const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
-  switch (spec->kind) {
+  switch (entry->kind) {
     case Kind::Silent:
       return kExitOk;
     case Kind::Own:
@@ -204,7 +204,7 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       run.out.flush();
       return kExitError;
     case Kind::Report:
-      return ReportFailure(run, result.error().message(), usage_of(spec));
+      return ReportFailure(run, result.error().message(), usage_of(entry));
   }
   return kExitOk;
 }

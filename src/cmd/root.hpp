@@ -13,7 +13,7 @@
 namespace melko::cmd {
 
 // The subcommands in registration (alphabetical) order; the parser's help comes after them.
-const std::vector<CommandSpec>& CommandTable();
+const std::vector<CommandEntry>& CommandTable();
 
 // The root command's texts.
 inline constexpr std::string_view kRootShort = "A spotify TUI and CLI to manage playback, browse library, and generate radios";

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec SeekCommand() {
+CommandEntry SeekCommand() {
   return {
       .use = "seek {forward/backward/songposition in seconds}",
       .aliases = {"s"},

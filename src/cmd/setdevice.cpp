@@ -3,7 +3,7 @@
 
 namespace melko::cmd {
 
-CommandSpec SetDeviceCommand() {
+CommandEntry SetDeviceCommand() {
   return {
       .use = "setdevice",
       .aliases = {},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec ShuffleCommand() {
+CommandEntry ShuffleCommand() {
   return {
       .use = "shuffle",
       .aliases = {},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec StatusCommand() {
+CommandEntry StatusCommand() {
   return {
       .use = "status",
       .aliases = {},

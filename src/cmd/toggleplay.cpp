@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec TogglePlayCommand() {
+CommandEntry TogglePlayCommand() {
   return {
       .use = "toggleplay",
       .aliases = {"t"},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec TracksCommand() {
+CommandEntry TracksCommand() {
   return {
       .use = "tracks",
       .aliases = {},

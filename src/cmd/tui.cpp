@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec TuiCommand() {
+CommandEntry TuiCommand() {
   return {
       .use = "tui",
       .aliases = {},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec UnlikeCommand() {
+CommandEntry UnlikeCommand() {
   return {
       .use = "unlike",
       .aliases = {"u"},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec UnmuteCommand() {
+CommandEntry UnmuteCommand() {
   return {
       .use = "unmute",
       .aliases = {},

@@ -2,7 +2,7 @@
 
 namespace melko::cmd {
 
-CommandSpec VolumeCommand() {
+CommandEntry VolumeCommand() {
   return {
       .use = "volume",
       .aliases = {"v"},
