@@ -43,8 +43,5 @@ std::string Commands::MelkoFile(const std::string& leaf) const {
 
 Commands::~Commands() = default;
 
-Error NotBuiltYet(const std::string& operation) {
-  return Error(operation + ": not built yet in this version of melko");
-}
 
 }  // namespace melko::commands

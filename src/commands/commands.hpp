@@ -155,7 +155,5 @@ melko::Status PrintDevices(std::ostream& out, const std::vector<spotify::Device>
 // The failure of a player request when no device is active.
 bool isNoActiveError(const Error& err);
 
-// The error of an operation that a later version of melko builds.
-Error NotBuiltYet(const std::string& operation);
 
 }  // namespace melko::commands
