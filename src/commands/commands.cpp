@@ -43,5 +43,4 @@ std::string Commands::MelkoFile(const std::string& leaf) const {
 
 Commands::~Commands() = default;
 
-
 }  // namespace melko::commands
