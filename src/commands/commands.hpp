@@ -12,7 +12,6 @@
 #include "base/random.hpp"
 #include "base/wall_time.hpp"
 #include "gctx/context.hpp"
-
 #include "spotify/records/album.hpp"
 #include "spotify/records/artist.hpp"
 #include "spotify/records/device.hpp"
@@ -29,8 +28,6 @@ class Client;
 
 namespace melko::commands {
 
-// What happens when start-up or login cannot go on: the message goes to standard error and
-// the process ends with `code`. Tests install their own handler.
 class SeenTracks;  // the radio's store of track ids already used (radio_store.hpp)
 
 // The radio playlist with an open handle on its store of used tracks.
@@ -39,6 +36,8 @@ struct RadioPlaylist {
   std::shared_ptr<SeenTracks> store;
 };
 
+// What happens when start-up or login cannot go on: the message goes to standard error and
+// the process ends with `code`. Tests install their own handler.
 using FatalHandler = std::function<void(int code, const std::string& message)>;
 void DefaultFatal(int code, const std::string& message);
 
