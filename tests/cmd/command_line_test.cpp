@@ -194,3 +194,22 @@ TEST(CmdCompletion, HiddenCompleteCommandListsCandidates) {
 
 }  // namespace
 }  // namespace melko
+
+namespace melko {
+namespace {
+
+// Quick commands start without the network libraries: they are loaded on first use.
+TEST(CmdStartup, CommandsWithoutNetworkDoNotLoadCurlOrTheLoginServer) {
+  testing::MelkoHome home;
+  home.WriteConfig(kValidConfig);
+  for (const auto& args : {std::vector<std::string>{"--help"}, {"completion", "bash"}}) {
+    auto r = home.Run(args, {{"LD_DEBUG", "libs"}});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find("libstdc++"), std::string::npos) << "the loader's trace is there";
+    EXPECT_EQ(r.err.find("libcurl"), std::string::npos) << args[0];
+    EXPECT_EQ(r.err.find("libmicrohttpd"), std::string::npos) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace melko
