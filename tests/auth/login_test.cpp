@@ -264,3 +264,41 @@ TEST(AuthEndToEnd, NoConfigurationPrintsTheHelpAndStatusTwo) {
 
 }  // namespace
 }  // namespace melko
+
+namespace melko {
+namespace {
+
+// The stored-token rules once more with the built melko, as a user meets them.
+TEST(AuthEndToEnd, StoredTokensWithTheBuiltExecutable) {
+  {
+    EmulatedAccount account;
+    account.WriteToken(std::chrono::seconds(5));
+    const auth::Token before = ReadTokenFile(account);
+    auto r = account.RunMelko({"devices"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "[]\n");
+    const auth::Token after = ReadTokenFile(account);
+    EXPECT_NE(after.access_token, before.access_token) << "refreshed before first use and written back";
+    EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 1);
+  }
+  {
+    EmulatedAccount account;
+    auth::Token token = ReadTokenFile(account);
+    token.expiry = WallTime::Zero();
+    account.home().dir().Write("config/melko/auth.json", *auth::EncodeTokenFile(token));
+    auto r = account.RunMelko({"devices"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 0) << "a zero expiry is never refreshed";
+  }
+  {
+    EmulatedAccount account;
+    account.home().dir().Write("config/melko/auth.json", "{\"access_token\": ");
+    auto r = account.RunMelko({"devices"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("auth.json"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace melko
