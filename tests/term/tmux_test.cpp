@@ -12,117 +12,26 @@
 #include <thread>
 #include <vector>
 
+#include "support/tmux_session.hpp"
+
 namespace {
 
-// Runs a shell command, returns its standard output (and its exit status through `status`).
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
+using melko::testing::HaveTmux;
+using melko::testing::Lines;
+using melko::testing::Shell;
+std::string Quote(const std::string& text) { return melko::testing::ShellQuote(text); }
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-bool HaveTmux() {
-  int status = 0;
-  Shell("command -v tmux", &status);
-  return status == 0;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
-// One tmux server with one session running term-example between two marker lines.
-class TmuxSession {
+// term-example between two marker lines; after it the shell prints its exit status and whether
+// the terminal is back in canonical mode.
+class TmuxSession : public melko::testing::TmuxSession {
  public:
-  // After the program the shell prints its exit status and whether the terminal is back in canonical mode.
-  TmuxSession(int width, int height, const std::string& term = "tmux-256color") {
-    static int counter = 0;
-    socket_ = "melko-term-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    const std::string inner = "printf 'BEFORE-MARK\\n'; TERM=" + term + " LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                              Quote(TERM_EXAMPLE_BINARY) +
-                              " --items 300; printf 'AFTER-MARK %s\\n' $?; "
-                              "stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 600";
-    int status = 0;
-    Shell(Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(width) + " -y " + std::to_string(height) +
-              " " + Quote(inner),
-          &status);
-    started_ = status == 0;
-    if (started_) socket_path_ = Display("#{socket_path}");
-  }
-  ~TmuxSession() {
-    Shell(Tmux() + " kill-server");
-    // The server leaves its socket file behind.
-    if (!socket_path_.empty()) unlink(socket_path_.c_str());
-  }
-
-  bool started() const { return started_; }
-  // The process id of term-example: the child of the pane's shell.
-  int ProgramPid() const {
-    const int shell = std::atoi(Display("#{pane_pid}").c_str());
-    return std::atoi(Shell("ps -o pid= --ppid " + std::to_string(shell)).c_str());
-  }
-  std::string Capture() const { return Shell(Tmux() + " capture-pane -p -t t"); }
-  std::string Display(const std::string& format) const {
-    std::string out = Shell(Tmux() + " display-message -p -t t " + Quote(format));
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
-  // Keys by tmux's names ("Down", "C-c", "PPage") or literal text.
-  void Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t t " + keys); }
-  void Literal(const std::string& text) const { Shell(Tmux() + " send-keys -t t -l " + Quote(text)); }
-  void Resize(int width, int height) const {
-    Shell(Tmux() + " resize-window -t t -x " + std::to_string(width) + " -y " + std::to_string(height));
-  }
-
-  // Polls the screen until `pred` holds; gives up after a generous while so that a broken program fails the
-  // test instead of hanging it.
-  bool WaitFor(const std::function<bool(const std::string&)>& pred, std::string* last = nullptr) const {
-    std::string screen;
-    for (int i = 0; i < 400; ++i) {
-      screen = Capture();
-      if (pred(screen)) {
-        if (last) *last = screen;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (last) *last = screen;
-    return false;
-  }
-  bool WaitForText(const std::string& text, std::string* last = nullptr) const {
-    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, last);
-  }
-
- private:
-  std::string Tmux() const { return "tmux -u -L " + socket_; }
-  std::string socket_;
-  std::string socket_path_;
-  bool started_ = false;
+  TmuxSession(int width, int height, const std::string& term = "tmux-256color")
+      : melko::testing::TmuxSession("melko-term-test",
+                                    "printf 'BEFORE-MARK\\n'; TERM=" + term + " LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                                        Quote(TERM_EXAMPLE_BINARY) +
+                                        " --items 300; printf 'AFTER-MARK %s\\n' $?; "
+                                        "stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 600",
+                                    width, height) {}
 };
 
 // The entry under the cursor: the line with the selection bar inside the frame.

@@ -9,99 +9,30 @@
 #include <string>
 #include <thread>
 
+#include "support/tmux_session.hpp"
 #include "tui/tui_fixture.hpp"
 
 namespace melko::tui_testing {
 namespace {
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
+using testing::HaveTmux;
+using testing::Lines;
+using testing::Shell;
+std::string Quote(const std::string& text) { return testing::ShellQuote(text); }
+
+// `melko <args>` between two marker lines, with exactly melko's environment.
+std::string MelkoCommand(const std::map<std::string, std::string>& env, const std::string& args) {
+  std::string vars;
+  for (const auto& [k, v] : env) vars += " " + Quote(k + "=" + v);
+  return "printf 'BEFORE-MARK\\n'; env -i" + vars + " TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+         Quote(MELKO_BINARY) + " " + args + " 2>/dev/null; printf 'AFTER-MARK %s\\n' $?; sleep 600";
 }
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-bool HaveTmux() {
-  int status = 0;
-  Shell("command -v tmux", &status);
-  return status == 0;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
-// A tmux server of its own running `melko <args>` between two marker lines, with exactly melko's environment.
-class TmuxMelko {
+class TmuxMelko : public testing::TmuxSession {
  public:
-  TmuxMelko(const std::map<std::string, std::string>& env, const std::string& args, int width = 100, int height = 30) {
-    static int counter = 0;
-    socket_ = "melko-tui-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    std::string vars;
-    for (const auto& [k, v] : env) vars += " " + Quote(k + "=" + v);
-    const std::string inner = "printf 'BEFORE-MARK\\n'; env -i" + vars +
-                              " TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + Quote(MELKO_BINARY) + " " + args +
-                              " 2>/dev/null; printf 'AFTER-MARK %s\\n' $?; sleep 600";
-    int status = 0;
-    Shell(Tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(width) + " -y " + std::to_string(height) +
-              " " + Quote(inner),
-          &status);
-    started_ = status == 0;
-    if (started_) socket_path_ = Display("#{socket_path}");
-  }
-  ~TmuxMelko() {
-    Shell(Tmux() + " kill-server");
-    if (!socket_path_.empty()) unlink(socket_path_.c_str());
-  }
-
-  bool started() const { return started_; }
-  std::string Capture() const { return Shell(Tmux() + " capture-pane -p -t t"); }
-  std::string Display(const std::string& format) const {
-    std::string out = Shell(Tmux() + " display-message -p -t t " + Quote(format));
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
-  void Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t t " + keys); }
-
-  // Polls the screen until `pred` holds, giving up only after a generous while so that a broken program fails
-  // the test instead of hanging it.
-  bool WaitFor(const std::function<bool(const std::string&)>& pred, std::string* last) const {
-    std::string screen;
-    for (int i = 0; i < 600; ++i) {
-      screen = Capture();
-      if (pred(screen)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    *last = screen;
-    return pred(screen);
-  }
-  bool WaitForText(const std::string& text, std::string* last) const {
-    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, last);
-  }
-
- private:
-  std::string Tmux() const { return "tmux -u -L " + socket_; }
-  std::string socket_;
-  std::string socket_path_;
-  bool started_ = false;
+  TmuxMelko(const std::map<std::string, std::string>& env, const std::string& args, int width = 100,
+            int height = 30)
+      : testing::TmuxSession("melko-tui-test", MelkoCommand(env, args), width, height) {}
 };
 
 // A whole frame is on screen: the bottom border sits on the second-to-last line.
