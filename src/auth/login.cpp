@@ -9,6 +9,7 @@
 #include "auth/callback_server.hpp"
 #include "auth/oauth.hpp"
 #include "auth/token_source.hpp"
+#include "base/escape.hpp"
 #include "base/files.hpp"
 #include "base/process.hpp"
 #include "gctx/log.hpp"
@@ -94,7 +95,8 @@ Result<std::unique_ptr<spotify::Client>> FirstLogin(const gctx::Context& ctx, co
       std::call_once(once, [&] { failed.set_value({exit_code, message}); });
       return Error(message);
     };
-    if (!error.empty()) return fail(1, "spotify: auth failed - " + error);
+    // The values come from whatever page sent the browser here: shown escaped, and only this one.
+    if (!error.empty()) return fail(1, "spotify: auth failed - " + EscapeControls(error));
     if (code.empty()) return fail(1, "spotify: didn't get access code");
     if (got_state != state) return fail(1, "spotify: redirect state parameter doesn't match");
     auto token = oauth->Exchange(ctx, code);

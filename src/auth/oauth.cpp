@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/escape.hpp"
+
 namespace melko::auth {
 namespace {
 
@@ -86,9 +88,10 @@ Result<Token> OAuthClient::TokenRequest(const gctx::Context& ctx,
         description = it->get<std::string>();
       }
     }
+    // The accounts service's words reach the user's terminal: its controls are shown, never sent.
     std::string text = "oauth2: token request failed: HTTP " + std::to_string(response->status);
-    if (!code.empty()) text += ": " + code;
-    if (!description.empty()) text += " (" + description + ")";
+    if (!code.empty()) text += ": " + EscapeControls(code);
+    if (!description.empty()) text += " (" + EscapeControls(description) + ")";
     Error e(text);
     e.set_http_status(response->status).set_reason(code);
     return e;

@@ -1,11 +1,10 @@
 #include "cmd/root.hpp"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 #include <memory>
 #include <set>
-
-#include <CLI/CLI.hpp>
 
 #include "cmd/completion.hpp"
 #include "cmd/help_text.hpp"
@@ -72,11 +71,11 @@ bool IsKnownCommand(const std::string& word) {
 
 const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
-      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),    LikeCommand(),        LinkCommand(),
-      LinkContextCommand(), MuteCommand(),       NextCommand(),       NowPlayingCommand(),  PauseCommand(),
-      PlayCommand(),        PlayUrlCommand(),    PreviousCommand(),   RadioCommand(),       RefillRadioCommand(),
-      RepeatCommand(),      SeekCommand(),       SetDeviceCommand(),  ShuffleCommand(),     StatusCommand(),
-      TogglePlayCommand(),  TracksCommand(),     TuiCommand(),        UnlikeCommand(),      UnmuteCommand(),
+      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),   LikeCommand(),       LinkCommand(),
+      LinkContextCommand(), MuteCommand(),       NextCommand(),      NowPlayingCommand(), PauseCommand(),
+      PlayCommand(),        PlayUrlCommand(),    PreviousCommand(),  RadioCommand(),      RefillRadioCommand(),
+      RepeatCommand(),      SeekCommand(),       SetDeviceCommand(), ShuffleCommand(),    StatusCommand(),
+      TogglePlayCommand(),  TracksCommand(),     TuiCommand(),       UnlikeCommand(),     UnmuteCommand(),
       VolumeCommand(),
   };
   return table;
@@ -145,7 +144,8 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   } catch (const CLI::ParseError& e) {
     const CommandEntry* entry = selected();
     if (entry == nullptr && !help_cmd->parsed()) {
-      auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+      auto first =
+          std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
       if (first != args.end() && !IsKnownCommand(*first)) {
         const std::string text = "unknown command \"" + *first + "\" for \"melko\"";
         run.err << "Error: " << text << "\nRun 'melko --help' for usage.\n";
@@ -205,6 +205,9 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       return kExitError;
     case Kind::Report:
       return ReportFailure(run, result.error().message(), usage_of(entry));
+    case Kind::Control:
+      if (commands::IsNothingToDo(result.error())) return kExitOk;
+      return ReportFailure(run, result.error().message(), "");
   }
   return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -154,5 +155,10 @@ melko::Status PrintDevices(std::ostream& out, const std::vector<spotify::Device>
 // The failure of a player request when no device is active.
 bool isNoActiveError(const Error& err);
 
+// The reason of melko's own "nothing is playing" failures.
+inline constexpr std::string_view kNothingPlayingReason = "NOTHING_PLAYING";
+// True when a control's failure only means there was nothing to do: the player already is
+// where the command would take it (pause while paused), or nothing is playing.
+bool IsNothingToDo(const Error& err);
 
 }  // namespace melko::commands
