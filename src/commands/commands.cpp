@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "config/values.hpp"
 #include "spotify/client.hpp"
+#include "spotify/service_facts.hpp"
 
 namespace melko::commands {
 
@@ -23,23 +24,24 @@ void DefaultFatal(int code, const std::string& message) {
 Settings DefaultSettings() {
   const Environment env = ProcessEnvironment();
   const auto tmp = env("TMPDIR");
+  const auto config_dir = config::UserConfigDir(env);
   return {
-      .config_dir = config::UserConfigDir(env),
-      .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
-      .api_base = spotify::DefaultApiBase(),
-      .accounts_base = auth::DefaultAccountsBase(),
-      .open_browser = auth::OpenWithXdgOpen,
-      .clock = std::make_shared<SystemClock>(),
+      // Start-up refuses to run a command when there is no configuration folder at all.
+      .config_dir = config_dir ? *config_dir : "", .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
+      .api_base = spotify::DefaultApiBase(),       .accounts_base = auth::DefaultAccountsBase(),
+      .open_browser = auth::OpenWithXdgOpen,       .clock = std::make_shared<SystemClock>(),
       .random = std::make_shared<SystemRandom>(),
   };
 }
 
 Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal, Settings settings)
-    : Context(context), out_(out), fatal_(std::move(fatal)), settings_(std::move(settings)) {}
+    : Context(context),
+      out_(out),
+      fatal_(std::move(fatal)),
+      settings_(std::move(settings)),
+      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)) {}
 
-std::string Commands::MelkoFile(const std::string& leaf) const {
-  return config::MelkoPath(settings_.config_dir, leaf);
-}
+std::string Commands::MelkoFile(const std::string& leaf) const { return config::MelkoPath(settings_.config_dir, leaf); }
 
 Commands::~Commands() = default;
 
