@@ -154,5 +154,8 @@ melko::Status PrintDevices(std::ostream& out, const std::vector<spotify::Device>
 // The failure of a player request when no device is active.
 bool isNoActiveError(const Error& err);
 
+// A request failed because the stored login is gone for good (the service refused the
+// refresh token): the failure of a login, whatever the command.
+bool isLoginGone(const Error& err);
 
 }  // namespace melko::commands

@@ -233,6 +233,22 @@ TEST(AuthRefresh, TheAdviceToDeleteTheFileOnlyWhenTheLoginIsGone) {
   }
 }
 
+TEST(AuthRefresh, ALoginFoundGoneMidRunStopsWithStatusTwoForEveryCommand) {
+  // The file calls the token valid, the service has let it expire, and the refresh is refused:
+  // what GET me at start-up used to report.
+  for (const std::string command : {"next", "status", "pause"}) {
+    EmulatedAccount account;
+    StartPlaying(account);
+    account.emu().AdvanceClock(std::chrono::hours(2));
+    account.emu().RevokeRefreshTokens();
+    auto r = account.RunMelko({command});
+    EXPECT_EQ(r.exit_code, 2) << command << ": " << r.err;
+    EXPECT_NE(r.err.find("Refresh token revoked"), std::string::npos) << command << ": " << r.err;
+    EXPECT_NE(r.err.find("Delete " + TokenPath(account)), std::string::npos) << command << ": " << r.err;
+    EXPECT_EQ(r.out, "") << command;
+  }
+}
+
 TEST(AuthRefresh, A401IsRenewedOnceAndNotInALoop) {
   EmulatedAccount account;
   emulator::Fault unauthorised;
