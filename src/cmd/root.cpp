@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
+constexpr int kExitLogin = 2;
 
 struct Parsed {
   const CommandEntry* entry = nullptr;  // nullptr: none, or the help command
@@ -196,6 +197,12 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
+  // A login that is gone ends every command alike, as a failed login at start-up does.
+  if (commands::isLoginGone(result.error())) {
+    run.err << result.error().message() << "\n";
+    run.err.flush();
+    return kExitLogin;
+  }
   switch (entry->kind) {
     case Kind::Silent:
       return kExitOk;

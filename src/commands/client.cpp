@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "auth/login.hpp"
+#include "auth/oauth.hpp"
 #include "base/env.hpp"
 #include "commands/commands.hpp"
 #include "config/values.hpp"
@@ -53,5 +54,7 @@ std::unique_ptr<spotify::Client> Commands::connectClient() {
   }
   return std::move(*client);
 }
+
+bool isLoginGone(const Error& err) { return err.reason() == auth::kInvalidGrant; }
 
 }  // namespace melko::commands

@@ -166,4 +166,8 @@ inline constexpr std::string_view kNothingPlayingReason = "NOTHING_PLAYING";
 // where the command would take it (pause while paused), or nothing is playing.
 bool IsNothingToDo(const Error& err);
 
+// A request failed because the stored login is gone for good (the service refused the
+// refresh token): the failure of a login, whatever the command.
+bool isLoginGone(const Error& err);
+
 }  // namespace melko::commands

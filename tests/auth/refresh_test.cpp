@@ -1,10 +1,15 @@
 // The stored login over time: the secret asked for only when a token request needs it, one
 // request per command, every refresh saved under the lock, rotated refresh tokens shared by
 // processes, a 401 renewed once, and token values checked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "auth/token.hpp"
@@ -233,6 +238,22 @@ TEST(AuthRefresh, TheAdviceToDeleteTheFileOnlyWhenTheLoginIsGone) {
   }
 }
 
+TEST(AuthRefresh, ALoginFoundGoneMidRunStopsWithStatusTwoForEveryCommand) {
+  // The file calls the token valid, the service has let it expire, and the refresh is refused:
+  // what GET me at start-up used to report.
+  for (const std::string command : {"next", "status", "pause"}) {
+    EmulatedAccount account;
+    StartPlaying(account);
+    account.emu().AdvanceClock(std::chrono::hours(2));
+    account.emu().RevokeRefreshTokens();
+    auto r = account.RunMelko({command});
+    EXPECT_EQ(r.exit_code, 2) << command << ": " << r.err;
+    EXPECT_NE(r.err.find("Refresh token revoked"), std::string::npos) << command << ": " << r.err;
+    EXPECT_NE(r.err.find("Delete " + TokenPath(account)), std::string::npos) << command << ": " << r.err;
+    EXPECT_EQ(r.out, "") << command;
+  }
+}
+
 TEST(AuthRefresh, A401IsRenewedOnceAndNotInALoop) {
   EmulatedAccount account;
   emulator::Fault unauthorised;
@@ -313,6 +334,38 @@ TEST(AuthFiles, AStaleTemporaryTokenCopyIsRemovedByTheNextSave) {
   for (const auto& e : std::filesystem::directory_iterator(account.home().MelkoDir())) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   }
+}
+
+TEST(AuthFiles, KilledRefreshesLeaveNoTokenCopyAndAWholeFile) {
+  EmulatedAccount account;
+  std::vector<std::string> env_text;
+  for (const auto& [k, v] : account.MelkoEnv()) env_text.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = MELKO_BINARY;
+  std::string command = "devices";
+  char* argv[] = {program.data(), command.data(), nullptr};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 30; ++i) {
+    account.WriteToken(std::chrono::seconds(-60));  // every run refreshes and stores
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (const auto& e : std::filesystem::directory_iterator(account.home().MelkoDir())) {
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "run " << i << ": " << e.path();
+    }
+    EXPECT_TRUE(auth::TokenFile(TokenPath(account)).Load().ok()) << "run " << i;
+  }
+  EXPECT_GT(CountRequests(account, "POST", "/api/token"), 0) << "some runs got as far as a refresh";
 }
 
 }  // namespace
