@@ -5,10 +5,17 @@
 
 #include "auth/login.hpp"
 #include "base/env.hpp"
+#include "base/task_pool.hpp"
 #include "config/values.hpp"
 #include "spotify/client.hpp"
 
 namespace melko::commands {
+namespace {
+
+// The most requests a radio sends at once: four follow-up lists, the first batch and the pause.
+constexpr std::size_t kWorkers = 6;
+
+}  // namespace
 
 void DefaultFatal(int code, const std::string& message) {
   std::cout.flush();
@@ -35,11 +42,13 @@ Settings DefaultSettings() {
 }
 
 Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal, Settings settings)
-    : Context(context), out_(out), fatal_(std::move(fatal)), settings_(std::move(settings)) {}
+    : Context(context),
+      out_(out),
+      fatal_(std::move(fatal)),
+      settings_(std::move(settings)),
+      workers_(std::make_unique<TaskPool>(kWorkers)) {}
 
-std::string Commands::MelkoFile(const std::string& leaf) const {
-  return config::MelkoPath(settings_.config_dir, leaf);
-}
+std::string Commands::MelkoFile(const std::string& leaf) const { return config::MelkoPath(settings_.config_dir, leaf); }
 
 Commands::~Commands() = default;
 

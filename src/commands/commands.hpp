@@ -22,6 +22,10 @@
 #include "spotify/records/simplified_track.hpp"
 #include "spotify/records/track.hpp"
 
+namespace melko {
+class TaskPool;
+}
+
 namespace melko::spotify {
 class Client;
 }
@@ -136,6 +140,8 @@ class Commands {
   const Settings& settings() const { return settings_; }
   // `leaf` in the melko folder of the configuration directory.
   std::string MelkoFile(const std::string& leaf) const;
+  // Worker threads for requests that run side by side; each keeps its connection.
+  TaskPool& Workers() { return *workers_; }
 
  private:
   std::unique_ptr<spotify::Client> connectClient();
@@ -146,6 +152,7 @@ class Commands {
   std::unique_ptr<spotify::Client> cl;
   std::shared_mutex mu;
   std::string user;
+  std::unique_ptr<TaskPool> workers_;  // after `cl`: its tasks use the client
 };
 
 // Writes the devices as an indented JSON list and a newline.
@@ -154,5 +161,11 @@ melko::Status PrintDevices(std::ostream& out, const std::vector<spotify::Device>
 // The failure of a player request when no device is active.
 bool isNoActiveError(const Error& err);
 
+// The refusal of a radio operation that would not wait for another one to finish.
+bool IsRadioBusy(const Error& err);
+
+// Asks the radio operation under way to stop at its next safe point: what it has begun is
+// finished or undone first. Safe to call from a signal handler.
+void InterruptRadio() noexcept;
 
 }  // namespace melko::commands
