@@ -32,6 +32,7 @@ struct Invocation {
   commands::Commands& commands;
   const std::vector<std::string>& args;
   std::ostream& out;
+  std::ostream& err;  // notes for the user that are not results
 };
 
 using Handler = Status (*)(const Invocation&);

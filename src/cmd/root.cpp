@@ -193,7 +193,7 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   // The one run context and the one operations object of this process.
   gctx::Context ctx = gctx::NewContext();
   commands::Commands commands(ctx, run.out, run.fatal);
-  const Invocation invocation{ctx, commands, cmd_args, run.out};
+  const Invocation invocation{ctx, commands, cmd_args, run.out, run.err};
   const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;

@@ -5,11 +5,18 @@
 
 #include "auth/login.hpp"
 #include "base/env.hpp"
+#include "base/task_pool.hpp"
 #include "config/values.hpp"
 #include "spotify/client.hpp"
 #include "spotify/service_facts.hpp"
 
 namespace melko::commands {
+namespace {
+
+// The most requests a radio sends at once: four follow-up lists, the first batch and the pause.
+constexpr std::size_t kWorkers = 6;
+
+}  // namespace
 
 void DefaultFatal(int code, const std::string& message) {
   std::cout.flush();
@@ -39,7 +46,8 @@ Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal
       out_(out),
       fatal_(std::move(fatal)),
       settings_(std::move(settings)),
-      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)) {}
+      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)),
+      workers_(std::make_unique<TaskPool>(kWorkers)) {}
 
 std::string Commands::MelkoFile(const std::string& leaf) const { return config::MelkoPath(settings_.config_dir, leaf); }
 

@@ -23,6 +23,10 @@
 #include "spotify/records/simplified_track.hpp"
 #include "spotify/records/track.hpp"
 
+namespace melko {
+class TaskPool;
+}
+
 namespace melko::spotify {
 class Client;
 class ServiceFacts;
@@ -142,6 +146,9 @@ class Commands {
   // application (kept in the melko folder's service.json).
   spotify::ServiceFacts& Facts() const { return *facts_; }
 
+  // Worker threads for requests that run side by side; each keeps its connection.
+  TaskPool& Workers() { return *workers_; }
+
  private:
   std::unique_ptr<spotify::Client> connectClient();
 
@@ -152,6 +159,7 @@ class Commands {
   std::unique_ptr<spotify::Client> cl;
   std::shared_mutex mu;
   std::string user;
+  std::unique_ptr<TaskPool> workers_;  // after `cl`: its tasks use the client
 };
 
 // Writes the devices as an indented JSON list and a newline.
@@ -169,5 +177,12 @@ bool IsNothingToDo(const Error& err);
 // A request failed because the stored login is gone for good (the service refused the
 // refresh token): the failure of a login, whatever the command.
 bool isLoginGone(const Error& err);
+
+// The refusal of a radio operation that would not wait for another one to finish.
+bool IsRadioBusy(const Error& err);
+
+// Asks the radio operation under way to stop at its next safe point: what it has begun is
+// finished or undone first. Safe to call from a signal handler.
+void InterruptRadio() noexcept;
 
 }  // namespace melko::commands

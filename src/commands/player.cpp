@@ -302,12 +302,13 @@ melko::Status Commands::PlaySongInPlaylist(gctx::Context& ctx, const std::string
 }
 
 melko::Status Commands::PlayLikedSongs(gctx::Context& ctx, int position) {
-  // The saved tracks play through the radio playlist, so this is a radio operation too.
-  auto lock = radio::Serialise();
-  if (auto cleared = radio::Clear(*this, ctx); !cleared) return cleared;
-  auto liked = radio::GetPlaylist(*this, ctx, "Saved Songs");
-  if (!liked) return liked.error();
-  const std::string& playlist_id = liked->playlist.id;
+  // The saved tracks play through the radio playlist, so this is a radio operation too, and
+  // like a new radio it replaces the old one only once it has its first tracks.
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
+  auto replacing = radio::Replacement::Begin(*this, ctx);
+  if (!replacing) return replacing.error();
+  radio::Replacement& r = *replacing;
 
   // Fetching a page may fail the operation; adding it does so only for the first page.
   auto add_page = [&](int offset, bool must_add) -> Result<std::size_t> {
@@ -318,26 +319,34 @@ melko::Status Commands::PlayLikedSongs(gctx::Context& ctx, int position) {
       if (saved.track.id) uris.push_back(TrackUri(*saved.track.id));
     }
     if (!uris.empty()) {
-      auto added = spotify::AddPlaylistItems(Client(), ctx, playlist_id, uris);
+      auto added = spotify::AddPlaylistItems(Client(), ctx, r.radio().playlist.id, uris);
       if (!added && must_add) return added.error();
     }
     return page->items.size();
   };
 
+  if (auto created = r.Create("Saved Songs"); !created) return created.error();
   auto first = add_page(position, true);
-  if (!first) return first.error();
+  melko::Status adopted = first ? r.Adopt({}) : melko::Status(first.error());
+  if (adopted && radio::Interrupted()) adopted = radio::InterruptedError();
+  if (!adopted) {
+    r.Abandon();
+    return adopted;
+  }
+  (void)spotify::PlayerPause(Client(), ctx);
+  const std::string& uri = r.radio().playlist.uri;
 
   melko::Status remembered;
-  auto started = spotify::PlayerPlay(Client(), ctx, {.context_uri = liked->playlist.uri, .offset_position = 0});
+  auto started = spotify::PlayerPlay(Client(), ctx, {.context_uri = uri, .offset_position = 0});
   if (!started && isNoActiveError(started.error())) {
     auto device = activateDevice(ctx);
     if (!device) return device.error();
-    auto retried = spotify::PlayerPlay(
-        Client(), ctx, {.device_id = *device, .context_uri = liked->playlist.uri, .offset_position = 0});
+    auto retried = spotify::PlayerPlay(Client(), ctx, {.device_id = *device, .context_uri = uri, .offset_position = 0});
     if (!retried) return retried;
   } else if (!started) {
     remembered = started;
   }
+  if (auto finished = r.Finish(); !finished) remembered = finished;
 
   // Playback has started; the rest of the saved tracks follow while it plays.
   std::size_t last = *first;

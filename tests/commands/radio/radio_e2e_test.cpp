@@ -63,7 +63,7 @@ TEST(RadioEndToEnd, APersonalApplicationIsToldItHasNoRecommendations) {
   EXPECT_NE(radio.out.find("no access to recommendations"), std::string::npos) << radio.out;
   EXPECT_NE(radio.err.find("Error: "), std::string::npos) << radio.err;
   EXPECT_FALSE(a.RadioFileExists());
-  EXPECT_FALSE(PathExists(a.StorePath()));
+  EXPECT_EQ(a.StoreIds(), std::nullopt);
   EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
   EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /me/player/currently-playing", "GET /recommendations"}));
   EXPECT_TRUE(a.emu().Player().is_playing) << "playback goes on untouched";
@@ -75,9 +75,10 @@ TEST(RadioEndToEnd, RefillWhileSomethingElsePlaysChangesNothing) {
   const auto refill = a.account().RunMelko({"refillradio"});
   EXPECT_EQ(refill.exit_code, 0) << refill.err;
   EXPECT_EQ(refill.out, "");
-  // No radio was recorded: one is created (and recorded) on the way, nothing else.
-  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /me/player/currently-playing", "POST /me/playlists"}));
-  EXPECT_TRUE(a.RadioFileExists());
+  // No radio was recorded: there is nothing to refill, and no placeholder is made.
+  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /me/player/currently-playing"}));
+  EXPECT_FALSE(a.RadioFileExists());
+  EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
 }
 
 }  // namespace

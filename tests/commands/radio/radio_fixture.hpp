@@ -118,6 +118,14 @@ std::vector<std::string> BodyUris(const emulator::LoggedRequest& r);
 std::vector<emulator::LoggedRequest> Only(const std::vector<emulator::LoggedRequest>& log, const std::string& method,
                                           const std::string& path_prefix);
 std::vector<std::string> Ids(const std::vector<std::string>& uris);
+
+// A radio's calls ("METHOD /path") in a form that leaves out the order of the requests that
+// go out together with others: the follow-up recommendation lists (every recommendation
+// request after the first), the pause, the old radio's removal and the repeat request come
+// last and sorted, after a "--- overlapping" line; the others keep their order.
+std::vector<std::string> Overlapped(const std::vector<std::string>& calls);
+// The position of the first call equal to `call`, or the log's size when there is none.
+std::size_t FirstAt(const std::vector<std::string>& calls, const std::string& call);
 std::vector<std::string> Uris(const std::vector<std::string>& ids);
 
 }  // namespace melko::radio_testing
