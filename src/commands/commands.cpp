@@ -6,6 +6,7 @@
 #include "auth/login.hpp"
 #include "base/env.hpp"
 #include "config/values.hpp"
+#include "recommend/source.hpp"
 #include "spotify/client.hpp"
 #include "spotify/service_facts.hpp"
 
@@ -40,7 +41,8 @@ Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal
       out_(out),
       fatal_(std::move(fatal)),
       settings_(std::move(settings)),
-      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)) {}
+      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)),
+      recommender_(std::make_unique<recommend::Source>(*facts_)) {}
 
 std::string Commands::MelkoFile(const std::string& leaf) const { return config::MelkoPath(settings_.config_dir, leaf); }
 

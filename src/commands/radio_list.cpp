@@ -1,9 +1,9 @@
 // Radios seeded by a short list of tracks, and the three ways of choosing that list at
 // random from one page of a playlist, an album or the saved tracks.
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/library.hpp"
 #include "spotify/playlists.hpp"
-#include "spotify/recommendations.hpp"
 
 namespace melko::commands {
 namespace radio {
@@ -35,7 +35,7 @@ std::optional<std::string> SavedId(const spotify::SavedTrack& saved) {
 
 Status GivenList(Commands& c, gctx::Context& ctx, const std::vector<std::string>& seed_ids, const std::string& name) {
   // An empty or too long seed list is refused here, before anything changes.
-  auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = seed_ids}, kListRecommendations);
+  auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = seed_ids}, kListRecommendations);
   if (!recs) return recs.error();
   return Build(c, ctx,
                {.name = name,

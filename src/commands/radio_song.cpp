@@ -1,10 +1,10 @@
 // Radios seeded by one song or one artist, the `radio` command, and the road every radio
 // builder shares: a fresh playlist, the first batch, playback, repeat and the follow-ups.
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/library.hpp"
 #include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
-#include "spotify/recommendations.hpp"
 
 namespace melko::commands {
 namespace radio {
@@ -57,8 +57,7 @@ Status FollowUpBatches(Commands& c, gctx::Context& ctx, const RadioPlaylist& rad
   for (int round = 0; round < kFollowUpBatches; ++round) {
     const auto index = InnerSeedIndex(RandomOf(c), recommended.size());
     if (!index) return {};  // no recommendation to seed from
-    auto recs =
-        spotify::GetRecommendations(c.Client(), ctx, {.tracks = {recommended[*index]}}, kFollowUpRecommendations);
+    auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {recommended[*index]}}, kFollowUpRecommendations);
     if (!recs) return recs.error();
     std::vector<std::string> batch;
     if (auto added = AppendUnrecorded(*radio.store, RecommendedIds(*recs), batch); !added) return added;
@@ -97,7 +96,7 @@ Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack
   if (!track.id || track.id->empty()) {
     return Error("radio: the track \"" + track.name + "\" has no Spotify id (a local file?) to seed a radio from");
   }
-  auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
+  auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
   if (!recs) return recs.error();
   Start start{.name = track.name,
               .lead_id = *track.id,
@@ -127,7 +126,7 @@ melko::Status Commands::RadioGivenArtist(gctx::Context& ctx, const spotify::Simp
   if (!artist.id || artist.id->empty()) {
     return Error("radio: the artist \"" + artist.name + "\" has no Spotify id to seed a radio from");
   }
-  auto recs = spotify::GetRecommendations(Client(), ctx, {.artists = {*artist.id}}, radio::kArtistRecommendations);
+  auto recs = Recommender().Recommend(Client(), ctx, {.artists = {*artist.id}}, radio::kArtistRecommendations);
   if (!recs) return recs.error();
   return radio::Build(
       *this, ctx,
