@@ -25,13 +25,12 @@ void DefaultFatal(int code, const std::string& message) {
 Settings DefaultSettings() {
   const Environment env = ProcessEnvironment();
   const auto tmp = env("TMPDIR");
+  const auto config_dir = config::UserConfigDir(env);
   return {
-      .config_dir = config::UserConfigDir(env),
-      .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
-      .api_base = spotify::DefaultApiBase(),
-      .accounts_base = auth::DefaultAccountsBase(),
-      .open_browser = auth::OpenWithXdgOpen,
-      .clock = std::make_shared<SystemClock>(),
+      // Start-up refuses to run a command when there is no configuration folder at all.
+      .config_dir = config_dir ? *config_dir : "", .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
+      .api_base = spotify::DefaultApiBase(),       .accounts_base = auth::DefaultAccountsBase(),
+      .open_browser = auth::OpenWithXdgOpen,       .clock = std::make_shared<SystemClock>(),
       .random = std::make_shared<SystemRandom>(),
   };
 }
