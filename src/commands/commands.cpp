@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "base/task_pool.hpp"
 #include "config/values.hpp"
+#include "recommend/source.hpp"
 #include "spotify/client.hpp"
 #include "spotify/service_facts.hpp"
 
@@ -47,6 +48,7 @@ Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal
       fatal_(std::move(fatal)),
       settings_(std::move(settings)),
       facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)),
+      recommender_(std::make_unique<recommend::Source>(*facts_)),
       workers_(std::make_unique<TaskPool>(kWorkers)) {}
 
 std::string Commands::MelkoFile(const std::string& leaf) const { return config::MelkoPath(settings_.config_dir, leaf); }

@@ -32,6 +32,10 @@ class Client;
 class ServiceFacts;
 }  // namespace melko::spotify
 
+namespace melko::recommend {
+class Source;
+}  // namespace melko::recommend
+
 namespace melko::commands {
 
 class SeenTracks;  // the radio's store of track ids already used (radio_store.hpp)
@@ -145,6 +149,8 @@ class Commands {
   // What this process and the ones before it learnt about how the service treats this
   // application (kept in the melko folder's service.json).
   spotify::ServiceFacts& Facts() const { return *facts_; }
+  // The recommendations behind every radio step (the service's, or melko's own).
+  recommend::Source& Recommender() const { return *recommender_; }
 
   // Worker threads for requests that run side by side; each keeps its connection.
   TaskPool& Workers() { return *workers_; }
@@ -156,6 +162,7 @@ class Commands {
   FatalHandler fatal_;
   Settings settings_;
   std::shared_ptr<spotify::ServiceFacts> facts_;
+  std::unique_ptr<recommend::Source> recommender_;
   std::unique_ptr<spotify::Client> cl;
   std::shared_mutex mu;
   std::string user;

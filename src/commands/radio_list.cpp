@@ -1,9 +1,9 @@
 // Radios seeded by a short list of tracks, and the three ways of choosing that list at
 // random from one page of a playlist, an album or the saved tracks.
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/library.hpp"
 #include "spotify/playlists.hpp"
-#include "spotify/recommendations.hpp"
 
 namespace melko::commands {
 namespace radio {
@@ -40,7 +40,7 @@ Status GivenList(Commands& c, gctx::Context& ctx, const std::vector<std::string>
                 .lead_id = seed_ids.empty() ? std::nullopt : std::optional<std::string>(seed_ids.front()),
                 .record_lead = false,
                 .recommend = [&]() -> Result<std::vector<std::string>> {
-                  auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = seed_ids}, kListRecommendations);
+                  auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = seed_ids}, kListRecommendations);
                   if (!recs) return recs.error();
                   return RecommendedIds(*recs);
                 },

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
-#include "spotify/recommendations.hpp"
 
 namespace melko::commands {
 namespace {
@@ -80,7 +80,7 @@ Status TopUp(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio_playlis
     if (radio::Interrupted()) return radio::InterruptedError();
     const auto index = radio::InnerSeedIndex(radio::RandomOf(c), candidates.size());
     if (!index) return {};  // no candidate to seed from
-    auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = {candidates[*index]}}, kBatchRecommendations);
+    auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {candidates[*index]}}, kBatchRecommendations);
     if (!recs) return Error::Wrap("get recs: %w", recs.error());
     std::vector<std::string> batch;
     std::int64_t j = 0;
@@ -146,7 +146,7 @@ melko::Status Commands::RefillRadio(gctx::Context& ctx) {
 
   auto seeds = RefillSeeds(*this, ctx, id);
   if (!seeds) return seeds.error();
-  auto recs = spotify::GetRecommendations(Client(), ctx, {.tracks = *seeds}, kRefillRecommendations);
+  auto recs = Recommender().Recommend(Client(), ctx, {.tracks = *seeds}, kRefillRecommendations);
   if (!recs) return recs.error();
 
   std::vector<std::string> candidates;

@@ -6,10 +6,10 @@
 
 #include "base/task_pool.hpp"
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/library.hpp"
 #include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
-#include "spotify/recommendations.hpp"
 
 namespace melko::commands {
 namespace radio {
@@ -72,7 +72,7 @@ std::vector<std::future<IdList>> AskFollowUps(Commands& c, gctx::Context& ctx,
     const auto index = InnerSeedIndex(RandomOf(c), recommended.size());
     if (!index) break;  // no recommendation to seed from
     lists.push_back(c.Workers().Run([&c, &ctx, seed = recommended[*index]]() -> IdList {
-      auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = {seed}}, kFollowUpRecommendations);
+      auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {seed}}, kFollowUpRecommendations);
       if (!recs) return recs.error();
       return RecommendedIds(*recs);
     }));
@@ -185,7 +185,7 @@ Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack
               .lead_id = *track.id,
               .record_lead = true,
               .recommend = [&]() -> Result<std::vector<std::string>> {
-                auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
+                auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
                 if (!recs) return recs.error();
                 return RecommendedIds(*recs);
               },
@@ -219,8 +219,8 @@ melko::Status Commands::RadioGivenArtist(gctx::Context& ctx, const spotify::Simp
   return radio::Build(*this, ctx,
                       {.name = artist.name,
                        .recommend = [&]() -> Result<std::vector<std::string>> {
-                         auto recs = spotify::GetRecommendations(Client(), ctx, {.artists = {artist_id}},
-                                                                 radio::kArtistRecommendations);
+                         auto recs = Recommender().Recommend(Client(), ctx, {.artists = {artist_id}},
+                                                             radio::kArtistRecommendations);
                          if (!recs) return recs.error();
                          return radio::RecommendedIds(*recs);
                        },

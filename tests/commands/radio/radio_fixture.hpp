@@ -79,6 +79,8 @@ class RadioAccount {
   StagedClock& clock() { return *clock_; }
   // The operations with this account's random source and clock.
   commands::Commands& commands();
+  // The next commands() belong to a new process: nothing learnt in memory is kept.
+  void StartNewProcess() { commands_.reset(); }
 
   // One active device playing `context_uri` (or three catalogue tracks when empty).
   emulator::WorldSetup Playing(const std::string& context_uri = "", int offset = 0, bool is_playing = true,

@@ -414,15 +414,5 @@ TEST(RadioRefill, TheBatchLoopEndsWhenARoundFindsNothingNewOrHasNoSeed) {
   }
 }
 
-TEST(RadioRefill, PersonalApplicationsGetThePlainError) {
-  RadioAccount a(emulator::Profile::Personal);
-  PlayingRadio(a, 60, 0);
-  auto refilled = a.commands().RefillRadio(a.ctx());
-  ASSERT_FALSE(refilled.ok());
-  EXPECT_NE(refilled.error().message().find("no access to recommendations"), std::string::npos)
-      << refilled.error().message();
-  EXPECT_TRUE(Only(a.Sent(), "POST", "/playlists/").empty());
-}
-
 }  // namespace
 }  // namespace melko::radio_testing

@@ -309,32 +309,6 @@ TEST(RadioArtist, GoesOnAfterAFailedPlayWithoutWakingADevice) {
   }
 }
 
-TEST(RadioSong, PersonalApplicationsFailWithThePlainErrorAndChangeNothing) {
-  RadioAccount a(Profile::Personal);
-  ASSERT_OK(a.emu().Apply(a.Playing()));
-  struct Case {
-    std::string name;
-    std::function<Status()> run;
-  };
-  const std::vector<Case> cases = {
-      {"song", [&] { return a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0); }},
-      {"artist", [&] { return a.commands().RadioGivenArtist(a.ctx(), SeedArtist()); }},
-      {"list", [&] { return a.commands().RadioGivenList(a.ctx(), {CatalogueTrackId(3)}, "List"); }},
-  };
-  for (const auto& c : cases) {
-    a.ClearLog();
-    auto radio = c.run();
-    ASSERT_FALSE(radio.ok()) << c.name;
-    EXPECT_NE(radio.error().message().find("no access to recommendations"), std::string::npos)
-        << radio.error().message();
-    ASSERT_NE(radio.error().cause(), nullptr);
-    EXPECT_EQ(radio.error().cause()->http_status(), 404);
-    EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /recommendations"})) << c.name;
-    EXPECT_FALSE(a.RadioFileExists());
-    EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
-  }
-}
-
 }  // namespace
 }  // namespace melko::radio_testing
 
