@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "config/values.hpp"
 #include "spotify/client.hpp"
+#include "spotify/service_facts.hpp"
 
 namespace melko::commands {
 
@@ -34,7 +35,11 @@ Settings DefaultSettings() {
 }
 
 Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal, Settings settings)
-    : Context(context), out_(out), fatal_(std::move(fatal)), settings_(std::move(settings)) {}
+    : Context(context),
+      out_(out),
+      fatal_(std::move(fatal)),
+      settings_(std::move(settings)),
+      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)) {}
 
 std::string Commands::MelkoFile(const std::string& leaf) const { return config::MelkoPath(settings_.config_dir, leaf); }
 

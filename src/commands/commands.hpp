@@ -24,7 +24,8 @@
 
 namespace melko::spotify {
 class Client;
-}
+class ServiceFacts;
+}  // namespace melko::spotify
 
 namespace melko::commands {
 
@@ -136,6 +137,9 @@ class Commands {
   const Settings& settings() const { return settings_; }
   // `leaf` in the melko folder of the configuration directory.
   std::string MelkoFile(const std::string& leaf) const;
+  // What this process and the ones before it learnt about how the service treats this
+  // application (kept in the melko folder's service.json).
+  spotify::ServiceFacts& Facts() const { return *facts_; }
 
  private:
   std::unique_ptr<spotify::Client> connectClient();
@@ -143,6 +147,7 @@ class Commands {
   std::ostream& out_;
   FatalHandler fatal_;
   Settings settings_;
+  std::shared_ptr<spotify::ServiceFacts> facts_;
   std::unique_ptr<spotify::Client> cl;
   std::shared_mutex mu;
   std::string user;
