@@ -18,6 +18,7 @@ enum class Kind {
   Report,  // "Error:" on stderr, the text on stdout, exit 1
   Silent,  // dropped, exit 0
   Own,     // the text and a newline on stdout, exit 1
+  Stderr,  // "Error:" and the text on stderr only, exit 1 (long-running services)
 };
 
 // How many arguments a command takes; checked after the initialisers ran.
@@ -74,6 +75,7 @@ CommandEntry DevicesCommand();
 CommandEntry LikeCommand();
 CommandEntry LinkCommand();
 CommandEntry LinkContextCommand();
+CommandEntry MprisCommand();
 CommandEntry MuteCommand();
 CommandEntry NextCommand();
 CommandEntry NowPlayingCommand();

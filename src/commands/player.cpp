@@ -1,5 +1,7 @@
 // The player controls: each a short sequence of Web API requests, some of them recovering from
 // "no active device" by transferring playback to the saved device and asking again.
+#include "spotify/player.hpp"
+
 #include <algorithm>
 #include <functional>
 
@@ -7,7 +9,6 @@
 #include "commands/radio_internal.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
-#include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
 
 namespace melko::commands {
@@ -161,6 +162,12 @@ melko::Status Commands::Repeat(gctx::Context& ctx) {
   return {};
 }
 
+melko::Status Commands::SetShuffle(gctx::Context& ctx, bool on) { return spotify::PlayerShuffle(Client(), ctx, on); }
+
+melko::Status Commands::SetRepeat(gctx::Context& ctx, const std::string& mode) {
+  return spotify::PlayerRepeat(Client(), ctx, mode);
+}
+
 melko::Status Commands::QueueSong(gctx::Context& ctx, const std::string& track_id) {
   return WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {
     return spotify::PlayerQueueAdd(Client(), ctx, TrackUri(track_id), device);
@@ -228,7 +235,8 @@ melko::Status Commands::PlayUrl(gctx::Context& ctx, const std::vector<std::strin
   }
   const auto pieces = SplitPath(*path);
   if (pieces.size() < 3 || pieces[2].empty()) {
-    return Error("playurl: \"" + link + "\" names no track; expected a link such as https://open.spotify.com/track/<id>");
+    return Error("playurl: \"" + link +
+                 "\" names no track; expected a link such as https://open.spotify.com/track/<id>");
   }
   const std::string uri = TrackUri(pieces[2]);
   auto queued = spotify::PlayerQueueAdd(Client(), ctx, uri);
