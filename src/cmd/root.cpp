@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
+constexpr int kExitLogin = 2;
 
 struct Parsed {
   const CommandEntry* entry = nullptr;  // nullptr: none, or the help command
@@ -213,10 +214,16 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   // The one run context and the one operations object of this process.
   gctx::Context ctx = gctx::NewContext();
   commands::Commands commands(ctx, run.out, run.fatal);
-  const Invocation invocation{ctx, commands, cmd_args, run.out, flags};
+  const Invocation invocation{ctx, commands, cmd_args, run.out, run.err, flags};
   const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
+  // A login that is gone ends every command alike, as a failed login at start-up does.
+  if (commands::isLoginGone(result.error())) {
+    run.err << result.error().message() << "\n";
+    run.err.flush();
+    return kExitLogin;
+  }
   switch (entry->kind) {
     case Kind::Silent:
       return kExitOk;
@@ -230,6 +237,9 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       run.err << "Error: " << result.error().message() << "\n";
       run.err.flush();
       return kExitError;
+    case Kind::Control:
+      if (commands::IsNothingToDo(result.error())) return kExitOk;
+      return ReportFailure(run, result.error().message(), "");
   }
   return kExitOk;
 }

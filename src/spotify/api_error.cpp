@@ -1,8 +1,9 @@
 #include "spotify/api_error.hpp"
 
 #include <cstdlib>
-
 #include <nlohmann/json.hpp>
+
+#include "base/escape.hpp"
 
 namespace melko::spotify {
 namespace {
@@ -27,32 +28,51 @@ std::string RateLimitAdvice(const std::optional<int>& retry_after, const std::st
 
 std::string StatusText(int status) {
   switch (status) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Request Entity Too Large";
-    case 414: return "Request URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "HTTP " + std::to_string(status);
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 413:
+      return "Request Entity Too Large";
+    case 414:
+      return "Request URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "HTTP " + std::to_string(status);
   }
 }
 
 Error DecodeApiError(const HttpResponse& response) {
   const int status = response.status;
   const std::optional<int> retry_after = RetryAfter(response);
+  // The text comes from the service and goes to the user's terminal: its controls are shown,
+  // never sent.
   auto finish = [&](std::string text, std::string reason) {
     if (status == 429) text += RateLimitAdvice(retry_after, reason);
-    Error e(std::move(text));
+    Error e(EscapeControls(text));
     e.set_http_status(status).set_retry_after(retry_after).set_reason(std::move(reason));
     return e;
   };

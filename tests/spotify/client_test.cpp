@@ -1,14 +1,15 @@
 // The Web API client against the emulator: errors, encoding, timeouts, small pages.
+#include "spotify/client.hpp"
+
 #include <gtest/gtest.h>
 
+#include "emulator/emulator.hpp"
 #include "spotify/api_error.hpp"
 #include "spotify/catalog.hpp"
-#include "spotify/client.hpp"
 #include "spotify/player.hpp"
 #include "spotify/recommendations.hpp"
 #include "spotify/search.hpp"
 #include "spotify/transport.hpp"
-#include "emulator/emulator.hpp"
 
 namespace melko::spotify {
 namespace {
@@ -65,20 +66,48 @@ TEST(SpotifyApiError, FollowsTheServiceErrorObjectOrSaysWhyNot) {
     std::optional<int> retry_after;
   };
   const Case cases[] = {
-      {404, R"({"error":{"status":404,"message":"Player command failed: No active device found","reason":"NO_ACTIVE_DEVICE"}})",
-       {}, "Player command failed: No active device found", std::nullopt},
-      {403, R"({"error":{"status":403,"message":"User not registered in the Developer Dashboard"}})", {},
-       "User not registered in the Developer Dashboard", std::nullopt},
-      {403, R"({"error":{"status":403,"message":"Player command failed: Premium required","reason":"PREMIUM_REQUIRED"}})",
-       {}, "Player command failed: Premium required", std::nullopt},
-      {502, "<html>Bad gateway</html>", {}, "spotify: couldn't decode error: (502) [<html>Bad gateway</html>]",
+      {404,
+       R"({"error":{"status":404,"message":"Player command failed: No active device found","reason":"NO_ACTIVE_DEVICE"}})",
+       {},
+       "Player command failed: No active device found",
+       std::nullopt},
+      {403,
+       R"({"error":{"status":403,"message":"User not registered in the Developer Dashboard"}})",
+       {},
+       "User not registered in the Developer Dashboard",
+       std::nullopt},
+      {403,
+       R"({"error":{"status":403,"message":"Player command failed: Premium required","reason":"PREMIUM_REQUIRED"}})",
+       {},
+       "Player command failed: Premium required",
+       std::nullopt},
+      {502,
+       "<html>Bad gateway</html>",
+       {},
+       "spotify: couldn't decode error: (502) [<html>Bad gateway</html>]",
        std::nullopt},
       {404, "", {}, "spotify: HTTP 404: Not Found (body empty)", std::nullopt},
-      {429, R"({"error":{"status":429,"message":"API rate limit exceeded"}})", {{"retry-after", "7"}},
-       "API rate limit exceeded (too many requests; try again in 7 s)", 7},
-      {429, R"({"error":{"status":429,"message":"Too many requests","reason":"QUOTA_EXCEEDED"}})",
-       {{"retry-after", "3600"}}, "Too many requests (this application's request quota is used up; try again in 3600 s)",
+      {429,
+       R"({"error":{"status":429,"message":"API rate limit exceeded"}})",
+       {{"retry-after", "7"}},
+       "API rate limit exceeded (too many requests; try again in 7 s)",
+       7},
+      {429,
+       R"({"error":{"status":429,"message":"Too many requests","reason":"QUOTA_EXCEEDED"}})",
+       {{"retry-after", "3600"}},
+       "Too many requests (this application's request quota is used up; try again in 3600 s)",
        3600},
+      // What the service says is shown to the user, never obeyed by the terminal.
+      {400,
+       R"({"error":{"status":400,"message":"bad \u001b]0;owned\u0007\u001b[2J\u009b31m"}})",
+       {},
+       "bad \\x1b]0;owned\\x07\\x1b[2J\\u009b31m",
+       std::nullopt},
+      {500,
+       "<html>\n\x1b[31merror\r\n</html>",
+       {},
+       "spotify: couldn't decode error: (500) [<html>\\n\\x1b[31merror\\r\\n</html>]",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     const Error e = DecodeApiError({c.status, c.headers, c.body});
