@@ -22,6 +22,7 @@ enum class Kind {
   // nothing playing) is dropped with exit 0; any other, as a Report without the usage, which
   // is no help when the network or the service failed.
   Control,
+  Stderr,  // "Error:" and the text on stderr only, exit 1 (long-running services)
 };
 
 // How many arguments a command takes; checked after the initialisers ran.
@@ -79,6 +80,7 @@ CommandEntry DevicesCommand();
 CommandEntry LikeCommand();
 CommandEntry LinkCommand();
 CommandEntry LinkContextCommand();
+CommandEntry MprisCommand();
 CommandEntry MuteCommand();
 CommandEntry NextCommand();
 CommandEntry NowPlayingCommand();

@@ -72,12 +72,12 @@ bool IsKnownCommand(const std::string& word) {
 
 const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
-      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),   LikeCommand(),       LinkCommand(),
-      LinkContextCommand(), MuteCommand(),       NextCommand(),      NowPlayingCommand(), PauseCommand(),
-      PlayCommand(),        PlayUrlCommand(),    PreviousCommand(),  RadioCommand(),      RefillRadioCommand(),
-      RepeatCommand(),      SeekCommand(),       SetDeviceCommand(), ShuffleCommand(),    StatusCommand(),
-      TogglePlayCommand(),  TracksCommand(),     TuiCommand(),       UnlikeCommand(),     UnmuteCommand(),
-      VolumeCommand(),
+      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(), LikeCommand(),      LinkCommand(),
+      LinkContextCommand(), MprisCommand(),      MuteCommand(),    NextCommand(),      NowPlayingCommand(),
+      PauseCommand(),       PlayCommand(),       PlayUrlCommand(), PreviousCommand(),  RadioCommand(),
+      RefillRadioCommand(), RepeatCommand(),     SeekCommand(),    SetDeviceCommand(), ShuffleCommand(),
+      StatusCommand(),      TogglePlayCommand(), TracksCommand(),  TuiCommand(),       UnlikeCommand(),
+      UnmuteCommand(),      VolumeCommand(),
   };
   return table;
 }
@@ -233,6 +233,10 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       return kExitError;
     case Kind::Report:
       return ReportFailure(run, result.error().message(), usage_of(entry));
+    case Kind::Stderr:
+      run.err << "Error: " << result.error().message() << "\n";
+      run.err.flush();
+      return kExitError;
     case Kind::Control:
       if (commands::IsNothingToDo(result.error())) return kExitOk;
       return ReportFailure(run, result.error().message(), "");

@@ -103,6 +103,9 @@ class Commands {
   melko::Status ChangeVolume(gctx::Context& ctx, int step);
   melko::Status Shuffle(gctx::Context& ctx);
   melko::Status Repeat(gctx::Context& ctx);
+  // Shuffle on or off, and repeat off, track or context, as given (the desktop bridge).
+  melko::Status SetShuffle(gctx::Context& ctx, bool on);
+  melko::Status SetRepeat(gctx::Context& ctx, const std::string& mode);
   melko::Status Like(gctx::Context& ctx);
   melko::Status Unlike(gctx::Context& ctx);
   melko::Status QueueSong(gctx::Context& ctx, const std::string& track_id);
@@ -116,8 +119,9 @@ class Commands {
   melko::Status NowPlaying(gctx::Context& ctx);
   melko::Status PrintPlaying(const spotify::CurrentlyPlaying& current);
   // What plays now, from the playback state that status caches, shared among processes;
-  // the progress is moved on to the current time.
-  Result<NowState> CurrentState(gctx::Context& ctx);
+  // the progress is moved on to the current time. `fresh` asks Spotify whatever the cache
+  // holds (after a control) and stores the answer for the others.
+  Result<NowState> CurrentState(gctx::Context& ctx, bool fresh = false);
   melko::Status NowPlayingFormat(gctx::Context& ctx, const NowTemplate& format);
   melko::Status StatusWaybar(gctx::Context& ctx);
   // Prints `render` of the state at once and again whenever the text changes, asking

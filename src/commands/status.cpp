@@ -83,8 +83,17 @@ melko::Status Commands::NowPlaying(gctx::Context& ctx) {
   return {};
 }
 
-Result<NowState> Commands::CurrentState(gctx::Context& ctx) {
-  auto entry = StatusCache(settings_).GetEntryOrDoShared(kStateKey, StateProducer(*this, ctx), kStatusLifetime);
+Result<NowState> Commands::CurrentState(gctx::Context& ctx, bool fresh) {
+  const cache::Cache cache = StatusCache(settings_);
+  Result<cache::CacheEntry> entry = Error("");
+  if (fresh) {
+    auto text = cache.Do(kStateKey, StateProducer(*this, ctx), kStatusLifetime);
+    if (!text) return text.error();
+    const WallTime now = settings_.clock ? settings_.clock->Now() : RealClock().Now();
+    entry = cache::CacheEntry{.Expire = now.Plus(kStatusLifetime), .Value = *text};
+  } else {
+    entry = cache.GetEntryOrDoShared(kStateKey, StateProducer(*this, ctx), kStatusLifetime);
+  }
   if (!entry) return entry.error();
   auto state = spotify::DecodeText<spotify::PlaybackState>(entry->Value);
   if (!state) return state.error();
