@@ -1,11 +1,12 @@
 // The lazily created, authorised client shared by every operation.
+#include "spotify/client.hpp"
+
 #include <mutex>
 
 #include "auth/login.hpp"
 #include "base/env.hpp"
 #include "commands/commands.hpp"
 #include "config/values.hpp"
-#include "spotify/client.hpp"
 #include "spotify/user.hpp"
 
 namespace melko::commands {
@@ -40,6 +41,7 @@ std::unique_ptr<spotify::Client> Commands::connectClient() {
     fatal_(2, client.error().message());
     std::abort();  // a fatal handler never returns
   }
+  (*client)->UseFacts(facts_);
   auto me = spotify::CurrentUser(**client, Context);
   if (!me) {
     fatal_(2, me.error().message());

@@ -21,8 +21,8 @@ Result<Paging<SimplifiedTrack>> AlbumTracksPage(const Client& client, const gctx
                                          PageQuery(page, std::move(query)));
 }
 
-Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gctx::Context& ctx,
-                                                 const std::string& id, const std::string& include_groups,
+Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gctx::Context& ctx, const std::string& id,
+                                                 const std::string& include_groups,
                                                  const std::optional<std::string>& market, int limit, int offset) {
   const std::string path = "artists/" + PathPart(id) + "/albums";
   auto fetch = [&](int part_limit, int part_offset) {
@@ -31,7 +31,7 @@ Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gct
     return CallAs<Paging<SimplifiedAlbum>>(client, ctx, "GET", path,
                                            PageQuery({part_limit, part_offset}, std::move(query)));
   };
-  auto page = FetchCapped<Paging<SimplifiedAlbum>>(client.artist_albums_page_cap, limit, offset, fetch,
+  auto page = FetchCapped<Paging<SimplifiedAlbum>>(client.facts(), kArtistAlbumsPageLimit, limit, offset, fetch,
                                                    [](auto& into, auto&& part) { AppendPage(into, std::move(part)); });
   if (page) {
     page->limit = limit;

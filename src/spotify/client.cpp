@@ -20,6 +20,10 @@ Client::Client(std::string api_base, std::shared_ptr<TokenSource> tokens, std::s
   if (base_.empty() || base_.back() != '/') base_ += '/';
 }
 
+void Client::UseFacts(std::shared_ptr<ServiceFacts> facts) {
+  if (facts) facts_ = std::move(facts);
+}
+
 Result<std::optional<nlohmann::json>> Client::Call(const gctx::Context& ctx, std::string_view method,
                                                    std::string_view path, const Query& query,
                                                    const nlohmann::json* body) const {
