@@ -106,6 +106,11 @@ HttpReply Dispatch(Emulator& e, const HttpRequest& r) {
     e.RevokeRefreshTokens();
     return EmptyReply(204);
   }
+  if (what == "rotate-refresh-tokens" && m == "POST") {
+    const bool enabled = BodyOrEmpty(r).value("enabled", true);
+    e.RotateRefreshTokens(enabled);
+    return JsonReply(200, {{"enabled", enabled}});
+  }
   if (what == "clock" && m == "POST") {
     e.AdvanceClock(std::chrono::milliseconds(BodyOrEmpty(r).value("advance_ms", 0LL)));
     return JsonReply(200, {{"now", FormatRfc3339(e.Now(), Zone::Utc)}});

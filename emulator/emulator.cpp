@@ -378,6 +378,11 @@ void Emulator::RevokeRefreshTokens() {
   for (auto& [token, info] : impl_->world.refresh_tokens) info.revoked = true;
 }
 
+void Emulator::RotateRefreshTokens(bool enabled) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->world.rotate_refresh_tokens = enabled;
+}
+
 void Emulator::AdvanceClock(std::chrono::milliseconds by) { impl_->clock_offset_ms += by.count(); }
 WallTime Emulator::Now() const { return impl_->Now(); }
 

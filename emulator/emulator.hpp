@@ -134,6 +134,9 @@ class Emulator {
   Tokens IssueTokens(std::chrono::seconds lifetime = std::chrono::seconds(3600));
   // Makes every refresh token answer invalid_grant "Refresh token revoked" (the user removed the app).
   void RevokeRefreshTokens();
+  // With `enabled`, every refresh answers a new refresh token and revokes the one it used,
+  // as the service does for some applications; the new one keeps the original authorisation.
+  void RotateRefreshTokens(bool enabled);
 
   // Moves the emulator's clock forward: tokens age and playback advances.
   void AdvanceClock(std::chrono::milliseconds by);

@@ -22,6 +22,8 @@ Admin endpoints (no token needed; never logged; JSON in and out):
   POST   /_emulator/tokens                 {"lifetime_s":3600} -> {"access_token","refresh_token",...}
                                            (every scope; a negative lifetime gives an expired token)
   POST   /_emulator/revoke                 every refresh token answers invalid_grant from now on
+  POST   /_emulator/rotate-refresh-tokens  {"enabled":true}: each refresh answers a new refresh token
+                                           and revokes the old one ({"enabled":false} stops it)
   GET    /_emulator/requests[?path=PREFIX] the request log: method, path, query, raw_query,
                                            headers, body, time, status (0: connection dropped)
   DELETE /_emulator/requests               clears the log

@@ -17,6 +17,10 @@ enum class Kind {
   Report,  // "Error:" on stderr, the text on stdout, exit 1
   Silent,  // dropped, exit 0
   Own,     // the text and a newline on stdout, exit 1
+  // A player control: a failure that only means there was nothing to do (pause while paused,
+  // nothing playing) is dropped with exit 0; any other, as a Report without the usage, which
+  // is no help when the network or the service failed.
+  Control,
 };
 
 // How many arguments a command takes; checked after the initialisers ran.
@@ -28,6 +32,7 @@ struct Invocation {
   commands::Commands& commands;
   const std::vector<std::string>& args;
   std::ostream& out;
+  std::ostream& err;  // notes for the user that are not results
 };
 
 using Handler = Status (*)(const Invocation&);

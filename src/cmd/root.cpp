@@ -1,11 +1,10 @@
 #include "cmd/root.hpp"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 #include <memory>
 #include <set>
-
-#include <CLI/CLI.hpp>
 
 #include "cmd/completion.hpp"
 #include "cmd/help_text.hpp"
@@ -16,6 +15,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
+constexpr int kExitLogin = 2;
 
 struct Parsed {
   const CommandEntry* entry = nullptr;  // nullptr: none, or the help command
@@ -72,11 +72,11 @@ bool IsKnownCommand(const std::string& word) {
 
 const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
-      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),    LikeCommand(),        LinkCommand(),
-      LinkContextCommand(), MuteCommand(),       NextCommand(),       NowPlayingCommand(),  PauseCommand(),
-      PlayCommand(),        PlayUrlCommand(),    PreviousCommand(),   RadioCommand(),       RefillRadioCommand(),
-      RepeatCommand(),      SeekCommand(),       SetDeviceCommand(),  ShuffleCommand(),     StatusCommand(),
-      TogglePlayCommand(),  TracksCommand(),     TuiCommand(),        UnlikeCommand(),      UnmuteCommand(),
+      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),   LikeCommand(),       LinkCommand(),
+      LinkContextCommand(), MuteCommand(),       NextCommand(),      NowPlayingCommand(), PauseCommand(),
+      PlayCommand(),        PlayUrlCommand(),    PreviousCommand(),  RadioCommand(),      RefillRadioCommand(),
+      RepeatCommand(),      SeekCommand(),       SetDeviceCommand(), ShuffleCommand(),    StatusCommand(),
+      TogglePlayCommand(),  TracksCommand(),     TuiCommand(),       UnlikeCommand(),     UnmuteCommand(),
       VolumeCommand(),
   };
   return table;
@@ -145,7 +145,8 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   } catch (const CLI::ParseError& e) {
     const CommandEntry* entry = selected();
     if (entry == nullptr && !help_cmd->parsed()) {
-      auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+      auto first =
+          std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
       if (first != args.end() && !IsKnownCommand(*first)) {
         const std::string text = "unknown command \"" + *first + "\" for \"melko\"";
         run.err << "Error: " << text << "\nRun 'melko --help' for usage.\n";
@@ -192,10 +193,16 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   // The one run context and the one operations object of this process.
   gctx::Context ctx = gctx::NewContext();
   commands::Commands commands(ctx, run.out, run.fatal);
-  const Invocation invocation{ctx, commands, cmd_args, run.out};
+  const Invocation invocation{ctx, commands, cmd_args, run.out, run.err};
   const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
+  // A login that is gone ends every command alike, as a failed login at start-up does.
+  if (commands::isLoginGone(result.error())) {
+    run.err << result.error().message() << "\n";
+    run.err.flush();
+    return kExitLogin;
+  }
   switch (entry->kind) {
     case Kind::Silent:
       return kExitOk;
@@ -205,6 +212,9 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       return kExitError;
     case Kind::Report:
       return ReportFailure(run, result.error().message(), usage_of(entry));
+    case Kind::Control:
+      if (commands::IsNothingToDo(result.error())) return kExitOk;
+      return ReportFailure(run, result.error().message(), "");
   }
   return kExitOk;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "auth/login.hpp"
+#include "auth/oauth.hpp"
 #include "base/env.hpp"
 #include "commands/commands.hpp"
 #include "config/values.hpp"
@@ -20,9 +21,19 @@ spotify::Client& Commands::Client() {
   return *cl;
 }
 
+// Asked for only by the callers that use it: no command needs the user's id today, so
+// creating the client costs no request of its own.
 std::string Commands::User() {
-  Client();
-  std::shared_lock lock(mu);
+  spotify::Client& client = Client();
+  std::unique_lock lock(mu);
+  if (user.empty()) {
+    auto me = spotify::CurrentUser(client, Context);
+    if (!me) {
+      fatal_(2, me.error().message());
+      std::abort();  // a fatal handler never returns
+    }
+    user = me->id;
+  }
   return user;
 }
 
@@ -42,13 +53,9 @@ std::unique_ptr<spotify::Client> Commands::connectClient() {
     std::abort();  // a fatal handler never returns
   }
   (*client)->UseFacts(facts_);
-  auto me = spotify::CurrentUser(**client, Context);
-  if (!me) {
-    fatal_(2, me.error().message());
-    std::abort();
-  }
-  user = me->id;
   return std::move(*client);
 }
+
+bool isLoginGone(const Error& err) { return err.reason() == auth::kInvalidGrant; }
 
 }  // namespace melko::commands

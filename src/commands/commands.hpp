@@ -6,6 +6,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -22,10 +23,18 @@
 #include "spotify/records/simplified_track.hpp"
 #include "spotify/records/track.hpp"
 
+namespace melko {
+class TaskPool;
+}
+
 namespace melko::spotify {
 class Client;
 class ServiceFacts;
 }  // namespace melko::spotify
+
+namespace melko::recommend {
+class Source;
+}  // namespace melko::recommend
 
 namespace melko::commands {
 
@@ -140,6 +149,11 @@ class Commands {
   // What this process and the ones before it learnt about how the service treats this
   // application (kept in the melko folder's service.json).
   spotify::ServiceFacts& Facts() const { return *facts_; }
+  // The recommendations behind every radio step (the service's, or melko's own).
+  recommend::Source& Recommender() const { return *recommender_; }
+
+  // Worker threads for requests that run side by side; each keeps its connection.
+  TaskPool& Workers() { return *workers_; }
 
  private:
   std::unique_ptr<spotify::Client> connectClient();
@@ -148,9 +162,11 @@ class Commands {
   FatalHandler fatal_;
   Settings settings_;
   std::shared_ptr<spotify::ServiceFacts> facts_;
+  std::unique_ptr<recommend::Source> recommender_;
   std::unique_ptr<spotify::Client> cl;
   std::shared_mutex mu;
   std::string user;
+  std::unique_ptr<TaskPool> workers_;  // after `cl`: its tasks use the client
 };
 
 // Writes the devices as an indented JSON list and a newline.
@@ -158,5 +174,22 @@ melko::Status PrintDevices(std::ostream& out, const std::vector<spotify::Device>
 
 // The failure of a player request when no device is active.
 bool isNoActiveError(const Error& err);
+
+// The reason of melko's own "nothing is playing" failures.
+inline constexpr std::string_view kNothingPlayingReason = "NOTHING_PLAYING";
+// True when a control's failure only means there was nothing to do: the player already is
+// where the command would take it (pause while paused), or nothing is playing.
+bool IsNothingToDo(const Error& err);
+
+// A request failed because the stored login is gone for good (the service refused the
+// refresh token): the failure of a login, whatever the command.
+bool isLoginGone(const Error& err);
+
+// The refusal of a radio operation that would not wait for another one to finish.
+bool IsRadioBusy(const Error& err);
+
+// Asks the radio operation under way to stop at its next safe point: what it has begun is
+// finished or undone first. Safe to call from a signal handler.
+void InterruptRadio() noexcept;
 
 }  // namespace melko::commands

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "base/escape.hpp"
+
 namespace melko::spotify {
 namespace {
 
@@ -74,9 +76,11 @@ std::string StatusText(int status) {
 Error DecodeApiError(const HttpResponse& response) {
   const int status = response.status;
   const std::optional<int> retry_after = RetryAfter(response);
+  // The text comes from the service and goes to the user's terminal: its controls are shown,
+  // never sent.
   auto finish = [&](std::string text, std::string reason) {
     if (status == 429) text += RateLimitAdvice(retry_after, reason);
-    Error e(std::move(text));
+    Error e(EscapeControls(text));
     e.set_http_status(status).set_retry_after(retry_after).set_reason(std::move(reason));
     return e;
   };

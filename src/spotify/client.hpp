@@ -25,6 +25,11 @@ class TokenSource {
  public:
   virtual ~TokenSource() = default;
   virtual Result<std::string> AccessToken(const gctx::Context& ctx) = 0;
+  // Called once when the service refused `rejected` (401): a new token to retry with, or
+  // nullopt when this source cannot renew one.
+  virtual Result<std::optional<std::string>> Renew(const gctx::Context& /*ctx*/, const std::string& /*rejected*/) {
+    return std::optional<std::string>();
+  }
 };
 
 // The Web API base address: $MELKO_API_URL when set, else Spotify's.
@@ -38,7 +43,8 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   // One request: `path` is relative to the base ("me/player"). A 2xx answer gives its JSON
-  // body, or nullopt when it has none; any other status is the API's error.
+  // body, or nullopt when it has none; any other status is the API's error. A 401 (a token
+  // revoked or expired early) is retried once with a renewed token.
   Result<std::optional<nlohmann::json>> Call(const gctx::Context& ctx, std::string_view method, std::string_view path,
                                              const Query& query = {}, const nlohmann::json* body = nullptr) const;
 
@@ -52,6 +58,8 @@ class Client {
   ServiceFacts& facts() const { return *facts_; }
 
  private:
+  Result<HttpResponse> Send(const gctx::Context& ctx, HttpRequest request, const std::string& token) const;
+
   std::string base_;
   std::shared_ptr<TokenSource> tokens_;
   std::shared_ptr<const Transport> transport_;

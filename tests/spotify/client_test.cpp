@@ -100,6 +100,17 @@ TEST(SpotifyApiError, FollowsTheServiceErrorObjectOrSaysWhyNot) {
        {{"retry-after", "3600"}},
        "Too many requests (this application's request quota is used up; try again in 3600 s)",
        3600},
+      // What the service says is shown to the user, never obeyed by the terminal.
+      {400,
+       R"({"error":{"status":400,"message":"bad \u001b]0;owned\u0007\u001b[2J\u009b31m"}})",
+       {},
+       "bad \\x1b]0;owned\\x07\\x1b[2J\\u009b31m",
+       std::nullopt},
+      {500,
+       "<html>\n\x1b[31merror\r\n</html>",
+       {},
+       "spotify: couldn't decode error: (500) [<html>\\n\\x1b[31merror\\r\\n</html>]",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     const Error e = DecodeApiError({c.status, c.headers, c.body});

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/escape.hpp"
+
 namespace melko::spotify::json_reader {
 
 void DecodeFailure::Prepend(std::string_view segment) {
@@ -21,7 +23,8 @@ std::string DecodeFailure::Text(std::string_view record) const {
   }
   text += ": ";
   text += problem_;
-  return text;
+  // Map keys in the path come from the answer.
+  return EscapeControls(text);
 }
 
 void FailType(std::string_view expected, const nlohmann::json& value) {
@@ -43,6 +46,9 @@ void ReadValue(const nlohmann::json& value, std::map<std::string, std::string>& 
   out.clear();
   for (const auto& [key, member] : value.items()) {
     if (member.is_null()) continue;
+    // The maps hold texts (links, identifiers); another kind of member is one that melko has
+    // no use for, except the link it prints, which must be a text.
+    if (!member.is_string() && key != kLinkKey) continue;
     try {
       ReadValue(member, out[key]);
     } catch (DecodeFailure& failure) {
