@@ -156,6 +156,22 @@ TEST(CmdCompletion, BashScriptCompletesCommandsAndArguments) {
   EXPECT_EQ(BashCandidates(home, "melko --verb"), "--verbose\n");
 }
 
+TEST(CmdCompletion, CommandFlagsAndTheirValuesComplete) {
+  MelkoHome home;
+  // bash, and the hidden command that the others share.
+  EXPECT_EQ(BashCandidates(home, "melko nowplaying --f"), "--follow\n--format\n");
+  EXPECT_EQ(BashCandidates(home, "melko now --fo"), "--follow\n--format\n");
+  EXPECT_EQ(BashCandidates(home, "melko status --format "), "waybar\n");
+  EXPECT_EQ(BashCandidates(home, "melko next --f"), "\n") << "next has no flags of its own";
+  EXPECT_EQ(home.Run({"__complete", "status", "--f"}).out, "--follow\n--format\n");
+  EXPECT_EQ(home.Run({"__complete", "status", "--format", "w"}).out, "waybar\n");
+  EXPECT_EQ(home.Run({"__complete", "now", "--"}).out, "--follow\n--format\n--help\n--verbose\n");
+  // The help lists them.
+  const auto help = home.Run({"nowplaying", "--help"});
+  EXPECT_NE(help.out.find("      --follow  "), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("      --format TEMPLATE   fill a template: {title}"), std::string::npos) << help.out;
+}
+
 TEST(CmdCompletion, ZshAndFishScriptsLoad) {
   MelkoHome home;
   auto env = home.Environment();
