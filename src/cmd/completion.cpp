@@ -330,7 +330,7 @@ std::string FishCompletion() {
       s += "complete -c melko -n '__fish_seen_subcommand_from " + Join(typed) + "' -l " + std::string(f.name);
       if (!f.value_name.empty()) s += " -r";
       if (!f.values.empty()) s += " -a " + fish_quote(Join(Words(f.values)));
-      s += " -d " + fish_quote(f.help.substr(0, f.help.find(':'))) + "\n";
+      s += " -d " + fish_quote(f.help.substr(0, f.help.find_first_of(":\n"))) + "\n";
     }
   }
   return s;
