@@ -82,10 +82,10 @@ HttpReply Dispatch(Emulator& e, const HttpRequest& r) {
     if (rule.path.empty()) return AdminError(400, "a fault needs a path");
     if (j.contains("faults")) {
       for (const auto& f : j["faults"]) rule.faults.push_back(FaultFromJson(f));
+      e.AddFaults(std::move(rule));
     } else {
-      rule.faults.assign(static_cast<std::size_t>(std::max(0, j.value("count", 1))), FaultFromJson(j));
+      e.AddFault(rule.method, rule.path, FaultFromJson(j), j.value("count", 1LL));
     }
-    e.AddFaults(std::move(rule));
     return JsonReply(200, {{"pending", e.PendingFaults()}});
   }
   if (what == "faults" && m == "GET") return JsonReply(200, {{"pending", e.PendingFaults()}});

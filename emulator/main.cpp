@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
                  "recommendations)")
       ->check(CLI::IsMember({"personal", "business"}))
       ->capture_default_str();
+  app.add_option("--tls-cert", options.tls_certificate,
+                 "Serve HTTPS with this PEM certificate for 127.0.0.1 (needs --tls-key)");
+  app.add_option("--tls-key", options.tls_key, "The PEM private key of --tls-cert");
   app.add_option("--client-id", options.client_id, "The application's client id")->capture_default_str();
   app.add_option("--client-secret", options.client_secret, "The application's client secret")->capture_default_str();
   app.add_option("--redirect-uri", redirects,

@@ -52,6 +52,7 @@ std::unique_ptr<spotify::Client> Commands::connectClient() {
     fatal_(2, client.error().message());
     std::abort();  // a fatal handler never returns
   }
+  (*client)->UseFacts(facts_);
   return std::move(*client);
 }
 

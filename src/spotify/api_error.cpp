@@ -26,6 +26,14 @@ std::string RateLimitAdvice(const std::optional<int>& retry_after, const std::st
 
 }  // namespace
 
+std::string QuoteBody(std::string_view text) {
+  if (text.size() <= kQuotedBodyLimit) return std::string(text);
+  std::size_t cut = kQuotedBodyLimit;
+  // Back up over UTF-8 continuation bytes so no character is split.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "… (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string StatusText(int status) {
   switch (status) {
     case 400:
@@ -86,12 +94,15 @@ Error DecodeApiError(const HttpResponse& response) {
     if (it != body.end() && it->is_object()) error = &*it;
   }
   if (error == nullptr) {
-    return finish("spotify: couldn't decode error: (" + std::to_string(status) + ") [" + response.body + "]", "");
+    return finish("spotify: couldn't decode error: (" + std::to_string(status) + ") [" + QuoteBody(response.body) + "]",
+                  "");
   }
   std::string reason;
   if (auto r = error->find("reason"); r != error->end() && r->is_string()) reason = r->get<std::string>();
   std::string message;
-  if (auto m = error->find("message"); m != error->end() && m->is_string()) message = m->get<std::string>();
+  if (auto m = error->find("message"); m != error->end() && m->is_string()) {
+    message = QuoteBody(m->get_ref<const std::string&>());
+  }
   if (message.empty()) {
     message = "spotify: HTTP " + std::to_string(status) + ": " + StatusText(status) + " (no error message)";
   }

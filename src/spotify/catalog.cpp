@@ -58,7 +58,7 @@ Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gct
     return CallAs<Paging<SimplifiedAlbum>>(client, ctx, "GET", path,
                                            PageQuery({part_limit, part_offset}, std::move(query)));
   };
-  auto page = FetchCapped<Paging<SimplifiedAlbum>>(client.artist_albums_page_cap, limit, offset, fetch,
+  auto page = FetchCapped<Paging<SimplifiedAlbum>>(client.facts(), kArtistAlbumsPageLimit, limit, offset, fetch,
                                                    [](auto& into, auto&& part) { AppendPage(into, std::move(part)); });
   if (page) {
     page->limit = limit;

@@ -20,6 +20,10 @@ Client::Client(std::string api_base, std::shared_ptr<TokenSource> tokens, std::s
   if (base_.empty() || base_.back() != '/') base_ += '/';
 }
 
+void Client::UseFacts(std::shared_ptr<ServiceFacts> facts) {
+  if (facts) facts_ = std::move(facts);
+}
+
 Result<HttpResponse> Client::Send(const gctx::Context& ctx, HttpRequest request, const std::string& token) const {
   request.headers.insert(request.headers.begin(), {"Authorization", "Bearer " + token});
   return transport_->Send(request, ctx.cancel());

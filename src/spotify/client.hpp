@@ -1,7 +1,6 @@
 // The authorised Spotify Web API client: one method per request melko makes.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "base/error.hpp"
 #include "gctx/context.hpp"
+#include "spotify/service_facts.hpp"
 #include "spotify/transport.hpp"
 
 namespace melko::spotify {
@@ -51,9 +51,11 @@ class Client {
   const std::string& base() const { return base_; }
   TokenSource& tokens() const { return *tokens_; }
 
-  // The largest page some list requests accept, learnt from the service (0: not known yet).
-  mutable std::atomic<int> search_page_cap{0};
-  mutable std::atomic<int> artist_albums_page_cap{0};
+  // What the service has shown about this application (the largest page some lists accept),
+  // shared with later processes once UseFacts is given a store kept in a file; until then
+  // kept for this client only. Set before the client is shared between threads.
+  void UseFacts(std::shared_ptr<ServiceFacts> facts);
+  ServiceFacts& facts() const { return *facts_; }
 
  private:
   Result<HttpResponse> Send(const gctx::Context& ctx, HttpRequest request, const std::string& token) const;
@@ -61,6 +63,7 @@ class Client {
   std::string base_;
   std::shared_ptr<TokenSource> tokens_;
   std::shared_ptr<const Transport> transport_;
+  std::shared_ptr<ServiceFacts> facts_ = std::make_shared<ServiceFacts>("", nullptr);
 };
 
 // A path piece with everything but unreserved characters escaped, so that an id can never

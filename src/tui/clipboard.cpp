@@ -31,8 +31,9 @@ std::optional<std::string> FindOnPath(const std::string& program, const std::str
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find(':', start), path.size());
-    std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir = ".";  // an empty entry is the working directory
+    // An empty entry is the working directory. (Built in one go: assigning "." afterwards trips
+    // a false -Wrestrict in GCC 12's release builds.)
+    const std::string dir = end > start ? path.substr(start, end - start) : std::string(".");
     const std::string file = dir + "/" + program;
     if (IsExecutable(file)) return file;
     start = end + 1;
