@@ -118,9 +118,10 @@ TEST(RadioEndToEnd, RefillWhileSomethingElsePlaysChangesNothing) {
   const auto refill = a.account().RunMelko({"refillradio"});
   EXPECT_EQ(refill.exit_code, 0) << refill.err;
   EXPECT_EQ(refill.out, "");
-  // No radio was recorded: one is created (and recorded) on the way, nothing else.
-  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /me/player/currently-playing", "POST /me/playlists"}));
-  EXPECT_TRUE(a.RadioFileExists());
+  // No radio was recorded: there is nothing to refill, and no placeholder is made.
+  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /me/player/currently-playing"}));
+  EXPECT_FALSE(a.RadioFileExists());
+  EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
 }
 
 }  // namespace
