@@ -12,6 +12,8 @@ find_package(fmt REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
+# Only the MPRIS bridge module links it; melko itself loads that module on demand.
+find_package(sdbus-c++ 1.2 REQUIRED)
 if(MELKO_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(ZLIB REQUIRED)  # compressed answers made by the tests

@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "base/random.hpp"
 #include "base/wall_time.hpp"
+#include "commands/now_state.hpp"
 #include "gctx/context.hpp"
 #include "spotify/records/album.hpp"
 #include "spotify/records/artist.hpp"
@@ -38,7 +39,8 @@ class Source;
 
 namespace melko::commands {
 
-class SeenTracks;  // the radio's store of track ids already used (radio_store.hpp)
+class SeenTracks;   // the radio's store of track ids already used (radio_store.hpp)
+class NowTemplate;  // the nowplaying --format template (now_template.hpp)
 
 // The radio playlist with an open handle on its store of used tracks.
 struct RadioPlaylist {
@@ -101,6 +103,9 @@ class Commands {
   melko::Status ChangeVolume(gctx::Context& ctx, int step);
   melko::Status Shuffle(gctx::Context& ctx);
   melko::Status Repeat(gctx::Context& ctx);
+  // Shuffle on or off, and repeat off, track or context, as given (the desktop bridge).
+  melko::Status SetShuffle(gctx::Context& ctx, bool on);
+  melko::Status SetRepeat(gctx::Context& ctx, const std::string& mode);
   melko::Status Like(gctx::Context& ctx);
   melko::Status Unlike(gctx::Context& ctx);
   melko::Status QueueSong(gctx::Context& ctx, const std::string& track_id);
@@ -113,6 +118,16 @@ class Commands {
   Result<std::string> FormatState(const spotify::PlaybackState& state);
   melko::Status NowPlaying(gctx::Context& ctx);
   melko::Status PrintPlaying(const spotify::CurrentlyPlaying& current);
+  // What plays now, from the playback state that status caches, shared among processes;
+  // the progress is moved on to the current time. `fresh` asks Spotify whatever the cache
+  // holds (after a control) and stores the answer for the others.
+  Result<NowState> CurrentState(gctx::Context& ctx, bool fresh = false);
+  melko::Status NowPlayingFormat(gctx::Context& ctx, const NowTemplate& format);
+  melko::Status StatusWaybar(gctx::Context& ctx);
+  // Prints `render` of the state at once and again whenever the text changes, asking
+  // Spotify only when the shared state is stale and backing off on failures. Returns when
+  // the output is gone; a failure to reach Spotify never ends it.
+  melko::Status Follow(gctx::Context& ctx, const NowRenderer& render, const FollowHooks& hooks);
   Result<std::string> Link(gctx::Context& ctx);
   Result<std::string> LinkContext(gctx::Context& ctx);
 

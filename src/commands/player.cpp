@@ -191,6 +191,12 @@ melko::Status Commands::Repeat(gctx::Context& ctx) {
   return {};
 }
 
+melko::Status Commands::SetShuffle(gctx::Context& ctx, bool on) { return spotify::PlayerShuffle(Client(), ctx, on); }
+
+melko::Status Commands::SetRepeat(gctx::Context& ctx, const std::string& mode) {
+  return spotify::PlayerRepeat(Client(), ctx, mode);
+}
+
 melko::Status Commands::QueueSong(gctx::Context& ctx, const std::string& track_id) {
   return WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {
     return spotify::PlayerQueueAdd(Client(), ctx, TrackUri(track_id), device);

@@ -25,19 +25,4 @@ const std::vector<std::string>* Findings::ArtistsOf(const std::string& track_id)
   return it == artists.end() ? nullptr : &it->second;
 }
 
-void Findings::Merge(Findings&& more) {
-  for (auto& p : more.playlists) {
-    if (read_playlists.count(p.id) == 0) playlists.push_back(std::move(p));
-  }
-  read_playlists.merge(more.read_playlists);
-  tracks.merge(more.tracks);
-  artists.merge(more.artists);
-  artist_names.merge(more.artist_names);
-  album_ids.merge(more.album_ids);
-  album_names.merge(more.album_names);
-  album_tracks.merge(more.album_tracks);
-  if (!top_tracks) top_tracks = std::move(more.top_tracks);
-  if (!album_batch) album_batch = more.album_batch;
-}
-
 }  // namespace melko::recommend

@@ -31,8 +31,6 @@ struct Findings {
   void Keep(const spotify::Track& track);
   void Keep(const spotify::SimplifiedTrack& track);
   const std::vector<std::string>* ArtistsOf(const std::string& track_id) const;
-  // Adds what `more` found; what is known already stays.
-  void Merge(Findings&& more);
 };
 
 }  // namespace melko::recommend

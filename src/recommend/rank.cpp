@@ -9,6 +9,9 @@
 namespace melko::recommend {
 namespace {
 
+constexpr double kSeedBonus = 0.1;  // for holding a seed track itself
+constexpr std::size_t kSeedArtistTracks = 2;
+
 bool BySeedArtist(const std::vector<std::string>* artists, const SeedSet& seeds) {
   if (artists == nullptr) return false;
   return std::any_of(artists->begin(), artists->end(),
@@ -31,9 +34,12 @@ std::vector<std::string> RankNeighbours(const std::vector<PlaylistTracks>& playl
       holds_seed = holds_seed || seeds.tracks.count(id) > 0;
       if (BySeedArtist(artists_of(id), seeds)) ++by_seed_artists;
     }
-    if (!holds_seed && by_seed_artists == 0) continue;
+    // One track of a seed artist among many is as likely chance as taste.
+    if (!holds_seed && by_seed_artists < kSeedArtistTracks) continue;
+    // A playlist made around the seeds (a good part of it by their artists) says much more
+    // about them than one where a seed artist turns up once among fifty others.
     const double share = static_cast<double>(by_seed_artists) / static_cast<double>(tracks.size());
-    const double weight = 1.0 + (holds_seed ? 1.0 : 0.0) + 2.0 * share;
+    const double weight = share + (holds_seed ? kSeedBonus : 0.0);
     for (const auto& id : tracks) shared[id] += weight;
   }
   const double read = static_cast<double>(playlists.size());

@@ -24,11 +24,12 @@ struct SeedSet {
 // A track's artist ids, or nullptr when the track is unknown.
 using ArtistsOf = std::function<const std::vector<std::string>*(const std::string& track_id)>;
 
-// Every track, seeds left out, of the playlists that hold a seed track or a track of a seed
-// artist, best first (ties by id). A track scores the weights of the playlists it shares
-// with the seeds (more for a playlist that holds a seed track or much of the seed artists),
-// times the square of ln((N + 1) / n), where n of all N playlists read hold it: the tracks
-// that are in nearly every playlist (the global hits) say little about these seeds.
+// Every track, seeds left out, of the playlists that hold a seed track or at least two
+// tracks of the seed artists, best first (ties by id). A track scores the weights of the playlists it shares
+// with the seeds (the share of a playlist's tracks by the seed artists, a little more when
+// it holds a seed track), times the square of ln((N + 1) / n), where n of all N playlists
+// read hold it: the tracks that are in nearly every playlist (the global hits) say little
+// about these seeds.
 std::vector<std::string> RankNeighbours(const std::vector<PlaylistTracks>& playlists, const SeedSet& seeds,
                                         const ArtistsOf& artists_of);
 

@@ -101,6 +101,20 @@ TEST(AuthCallbackServer, AThousandIdleLocalConnectionsDoNotBlockTheCallback) {
   EXPECT_EQ(got_code, "the-code");
 }
 
+TEST(AuthCallbackServer, StoppingGivesThePortBack) {
+  CallbackServer server([](const std::string&, const std::string&, const std::string&) -> Status { return {}; });
+  const int port = FreePort();
+  ASSERT_TRUE(server.Start(port).ok());
+  server.Stop();
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "the port is still held";
+  close(fd);
+}
+
 // True when the server closed the connection (or never kept it) within `wait`.
 bool ClosedWithin(int fd, milliseconds wait) {
   pollfd p{fd, POLLIN, 0};

@@ -15,6 +15,13 @@ namespace {
 
 using testing::EmulatedAccount;
 
+// A second for the whole process; sanitizers make every start-up several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kProcessBound = 5.0;
+#else
+constexpr double kProcessBound = 1.0;
+#endif
+
 TEST(LocalFiles, AFifoOrALinkToDevZeroEndsAtOnceWithAClearError) {
   struct Case {
     std::string leaf;
@@ -48,7 +55,7 @@ TEST(LocalFiles, AFifoOrALinkToDevZeroEndsAtOnceWithAClearError) {
       const auto start = std::chrono::steady_clock::now();
       auto r = account.RunMelko({c.command});
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_LT(seconds, 1.0) << c.leaf << " as " << kind;
+      EXPECT_LT(seconds, kProcessBound) << c.leaf << " as " << kind;
       EXPECT_EQ(r.exit_code, c.exit_code) << c.leaf << " as " << kind << ": " << r.err;
       EXPECT_NE(r.err.find(path + ": not a regular file"), std::string::npos)
           << c.leaf << " as " << kind << ": " << r.err;

@@ -346,6 +346,11 @@ TEST(AuthFiles, KilledRefreshesLeaveNoTokenCopyAndAWholeFile) {
   std::string program = MELKO_BINARY;
   std::string command = "devices";
   char* argv[] = {program.data(), command.data(), nullptr};
+  // Kills land anywhere in a run: measure how long a whole one takes here.
+  account.WriteToken(std::chrono::seconds(-60));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(account.RunMelko({"devices"}).exit_code, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 rng(7);
   for (int i = 0; i < 30; ++i) {
     account.WriteToken(std::chrono::seconds(-60));  // every run refreshes and stores
@@ -356,7 +361,7 @@ TEST(AuthFiles, KilledRefreshesLeaveNoTokenCopyAndAWholeFile) {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % static_cast<unsigned>(whole.count() + 1)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -365,7 +370,7 @@ TEST(AuthFiles, KilledRefreshesLeaveNoTokenCopyAndAWholeFile) {
     }
     EXPECT_TRUE(auth::TokenFile(TokenPath(account)).Load().ok()) << "run " << i;
   }
-  EXPECT_GT(CountRequests(account, "POST", "/api/token"), 0) << "some runs got as far as a refresh";
+  EXPECT_GT(CountRequests(account, "POST", "/api/token"), 1) << "some killed runs got as far as a refresh";
 }
 
 }  // namespace

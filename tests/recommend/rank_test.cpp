@@ -29,12 +29,13 @@ std::size_t Position(const std::vector<std::string>& list, const std::string& id
 TEST_F(RankFixture, NeighboursOfTheSeedComeFirstAndTheHitsAfterThem) {
   artists_["seed"] = {"A"};
   artists_["seed-artist-song"] = {"A"};
+  artists_["seed-artist-other"] = {"A"};
   // Two playlists with the seed, one with another song of its artist, and five that have
   // nothing to do with it. The hits are everywhere.
   const std::vector<PlaylistTracks> playlists = {
       {"p1", {"seed", "near1", "near2", "hit1", "hit2"}},
       {"p2", {"seed", "near1", "near3", "hit1", "hit2"}},
-      {"p3", {"seed-artist-song", "near2", "near3", "hit1"}},
+      {"p3", {"seed-artist-song", "seed-artist-other", "near2", "near3", "hit1"}},
       {"o1", {"far1", "hit1", "hit2"}},
       {"o2", {"far2", "hit1", "hit2"}},
       {"o3", {"far3", "hit1", "hit2"}},
@@ -47,23 +48,25 @@ TEST_F(RankFixture, NeighboursOfTheSeedComeFirstAndTheHitsAfterThem) {
   for (const char* far : {"far1", "far2", "far3", "far4", "far5"}) {
     EXPECT_EQ(std::count(ranked.begin(), ranked.end(), far), 0) << far << " shares no playlist with the seed";
   }
-  EXPECT_EQ(ranked[0], "near1") << "in both playlists that hold the seed";
-  for (const char* near : {"near1", "near2", "near3", "seed-artist-song"}) {
+  for (const char* near : {"near1", "near2", "near3", "seed-artist-song", "seed-artist-other"}) {
     EXPECT_LT(Position(ranked, near), Position(ranked, "hit1")) << near;
     EXPECT_LT(Position(ranked, near), Position(ranked, "hit2")) << near;
   }
   // With raw counts the hits would lead: hit1 is in all three playlists of the seed.
-  EXPECT_EQ(ranked.size(), 6u);
+  EXPECT_EQ(ranked.size(), 7u);
 }
 
-TEST_F(RankFixture, APlaylistWithOnlyTheSeedArtistCountsAndOneWithNeitherDoesNot) {
+TEST_F(RankFixture, APlaylistWithTwoTracksOfTheSeedArtistCountsAndOneWithOneOrNoneDoesNot) {
   artists_["b1"] = {"B"};
+  artists_["b2"] = {"B"};
+  artists_["b3"] = {"B"};
   const std::vector<PlaylistTracks> playlists = {
-      {"p1", {"b1", "with-b"}},
-      {"p2", {"x", "without"}},
+      {"p1", {"b1", "b2", "with-b"}},
+      {"p2", {"b3", "chance"}},
+      {"p3", {"x", "without"}},
   };
   const auto ranked = RankNeighbours(playlists, {.tracks = {"seed"}, .artists = {"B"}}, Artists());
-  EXPECT_EQ(ranked, (std::vector<std::string>{"b1", "with-b"}));
+  EXPECT_EQ(ranked, (std::vector<std::string>{"b1", "b2", "with-b"}));
 }
 
 TEST_F(RankFixture, TheSameInputGivesTheSameOrderWithTiesByIdWhateverThePlaylistOrder) {

@@ -251,6 +251,36 @@ TEST_F(SourceTest, AFailedPlaylistReadLeavesThatPlaylistOut) {
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.status == 500; }), 3);
 }
 
+TEST_F(SourceTest, WhenThePlaylistsGiveNothingTheSeedArtistsAlbumsAndTheTopTracksFillIn) {
+  emulator::WorldSetup s;
+  s.saved_tracks = 60;  // the emulator's top tracks are the saved ones
+  ASSERT_TRUE(account_.emu().Apply(s).ok());
+  auto process = NewProcess();
+  process.facts->Learn(kNoRecommendations, 1);
+  account_.emu().AddFault("GET", "/v1/playlists/*", emulator::Fault::ServerError(500), 100);
+  // This application reads albums one at a time.
+  account_.emu().AddFault("GET", "/v1/albums", emulator::Fault::ServerError(403));
+  auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 50);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  const auto ids = Ids(*recs);
+  const auto& cat = Catalogue::Standard();
+  std::size_t by_seed_artist = 0;
+  for (const auto& id : ids) by_seed_artist += cat.FindTrack(id)->artist_ids[0] == SeedArtist();
+  EXPECT_EQ(by_seed_artist, 5u) << "the seed artist's own songs, a tenth of 50";
+  EXPECT_EQ(cat.FindTrack(ids[0])->artist_ids[0], SeedArtist()) << "albums first";
+  const auto saved = account_.emu().SavedTrackIds();
+  for (std::size_t i = by_seed_artist; i < ids.size(); ++i) {
+    EXPECT_NE(std::find(saved.begin(), saved.end(), ids[i]), saved.end()) << "then the top tracks";
+  }
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), SeedTrack()), 0);
+  const auto sent = Sent();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.path == "/v1/albums"; }), 1)
+      << "the batch read is tried once";
+  EXPECT_GE(Count(sent, "/v1/albums/"), 1u) << "one album at a time after the batch was refused";
+  EXPECT_EQ(Count(sent, "/v1/me/top/tracks"), 1u);
+  EXPECT_LE(sent.size(), static_cast<std::size_t>(kFirstListRequests));
+}
+
 TEST_F(BusinessSourceTest, AnApplicationWithRecommendationsSendsJustThatRequest) {
   auto process = NewProcess();
   account_.emu().ClearRequests();

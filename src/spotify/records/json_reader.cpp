@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "base/escape.hpp"
-
 namespace melko::spotify::json_reader {
 
 void DecodeFailure::Prepend(std::string_view segment) {
@@ -23,8 +21,7 @@ std::string DecodeFailure::Text(std::string_view record) const {
   }
   text += ": ";
   text += problem_;
-  // Map keys in the path come from the answer.
-  return EscapeControls(text);
+  return text;
 }
 
 void FailType(std::string_view expected, const nlohmann::json& value) {

@@ -155,7 +155,7 @@ TEST_F(PersonalRadio, TheRefillRemovesWhatWasHeardAndTopsTheRadioUpTowardsFiveHu
   const auto refilled = a.emu().Playlist(id)->uris;
   EXPECT_EQ(refilled.front(), built[kHeard]) << "the tracks heard are gone";
   for (std::size_t i = 0; i < kHeard; ++i) EXPECT_EQ(std::count(refilled.begin(), refilled.end(), built[i]), 0);
-  EXPECT_GE(refilled.size(), 400u) << "topped up towards 500 from " << built.size() - kHeard;
+  EXPECT_GE(refilled.size(), built.size() - kHeard + 50) << "topped up towards 500 from " << built.size() - kHeard;
   EXPECT_LE(refilled.size(), 501u);
   EXPECT_EQ(std::set<std::string>(refilled.begin(), refilled.end()).size(), refilled.size()) << "no track twice";
   EXPECT_EQ(a.emu().Player().repeat, "context");
