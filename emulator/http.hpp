@@ -2,8 +2,6 @@
 // helpers every endpoint uses to read parameters and build Spotify-shaped answers.
 #pragma once
 
-#include "base/url.hpp"
-
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "base/url.hpp"
 
 namespace melko::emulator {
 

@@ -108,7 +108,8 @@ class Maker {
     }
     std::sort(ranked.begin(), ranked.end());
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < ranked.size() && names.size() < kListedArtists; ++i) names.push_back(NameOf(ranked[i].second));
+    for (std::size_t i = 0; i < ranked.size() && names.size() < kListedArtists; ++i)
+      names.push_back(NameOf(ranked[i].second));
     std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {
       out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];

@@ -1,9 +1,8 @@
 // The one writer for the JSON that melko writes itself (token, device, status, radio, cache).
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "base/error.hpp"
 

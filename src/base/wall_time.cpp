@@ -61,9 +61,8 @@ WallTime WallTime::FromSystem(std::chrono::system_clock::time_point t) {
 }
 
 std::chrono::system_clock::time_point WallTime::ToSystem() const {
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(unix_seconds) +
-                                                                      std::chrono::nanoseconds(nanos)));
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(unix_seconds) + std::chrono::nanoseconds(nanos)));
 }
 
 WallTime WallTime::Plus(std::chrono::nanoseconds d) const {
@@ -149,8 +148,8 @@ Result<WallTime> ParseRfc3339(std::string_view s) {
   }
   if (pos != s.size()) return bad;
   WallTime w;
-  w.unix_seconds = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-                   hour * 3600 + minute * 60 + second - offset;
+  w.unix_seconds = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+                   minute * 60 + second - offset;
   w.nanos = nanos;
   return w;
 }

@@ -7,7 +7,8 @@ CommandEntry RepeatCommand() {
       .use = "repeat",
       .aliases = {},
       .short_help = "Toggles repeat",
-      .long_help = "Switches between repeating your current context or not, spotifyd does not support single track loops",
+      .long_help =
+          "Switches between repeating your current context or not, spotifyd does not support single track loops",
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Repeat(in.ctx); },

@@ -16,7 +16,8 @@ namespace melko::cmd {
 const std::vector<CommandEntry>& CommandTable();
 
 // The root command's texts.
-inline constexpr std::string_view kRootShort = "A spotify TUI and CLI to manage playback, browse library, and generate radios";
+inline constexpr std::string_view kRootShort =
+    "A spotify TUI and CLI to manage playback, browse library, and generate radios";
 inline constexpr std::string_view kRootLong =
     "A spotify TUI and CLI to manage playback, borwse library, and generate radios, without leaving the terminal.";
 

@@ -7,7 +7,8 @@ CommandEntry VolumeCommand() {
       .use = "volume",
       .aliases = {"v"},
       .short_help = "sets the volume",
-      .long_help = "Sets the volume to the given percent [0-100] or increases/decreases by 5 percent if you say up or down",
+      .long_help =
+          "Sets the volume to the given percent [0-100] or increases/decreases by 5 percent if you say up or down",
       .rule = ArgRule::AtLeastOne,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status {

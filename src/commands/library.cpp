@@ -1,7 +1,8 @@
 // The paged library queries behind the interface's lists: 50 entries per page.
+#include "spotify/library.hpp"
+
 #include "commands/commands.hpp"
 #include "spotify/catalog.hpp"
-#include "spotify/library.hpp"
 #include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
 #include "spotify/search.hpp"

@@ -1,11 +1,11 @@
 #include "gctx/log.hpp"
 
-#include <atomic>
-#include <ctime>
-
-#include <nlohmann/json.hpp>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "base/wall_time.hpp"
 
@@ -30,14 +30,22 @@ bool Enabled(Level level) {
 
 std::string_view ShortName(Level level) {
   switch (level) {
-    case Level::Trace: return "TRC";
-    case Level::Debug: return "DBG";
-    case Level::Info: return "INF";
-    case Level::Warn: return "WRN";
-    case Level::Error: return "ERR";
-    case Level::Fatal: return "FTL";
-    case Level::Panic: return "PNC";
-    default: return "???";
+    case Level::Trace:
+      return "TRC";
+    case Level::Debug:
+      return "DBG";
+    case Level::Info:
+      return "INF";
+    case Level::Warn:
+      return "WRN";
+    case Level::Error:
+      return "ERR";
+    case Level::Fatal:
+      return "FTL";
+    case Level::Panic:
+      return "PNC";
+    default:
+      return "???";
   }
 }
 
@@ -45,15 +53,24 @@ std::string_view ShortName(Level level) {
 
 std::string_view LevelName(Level level) {
   switch (level) {
-    case Level::Trace: return "trace";
-    case Level::Debug: return "debug";
-    case Level::Info: return "info";
-    case Level::Warn: return "warn";
-    case Level::Error: return "error";
-    case Level::Fatal: return "fatal";
-    case Level::Panic: return "panic";
-    case Level::NoLevel: return "";
-    case Level::Disabled: return "disabled";
+    case Level::Trace:
+      return "trace";
+    case Level::Debug:
+      return "debug";
+    case Level::Info:
+      return "info";
+    case Level::Warn:
+      return "warn";
+    case Level::Error:
+      return "error";
+    case Level::Fatal:
+      return "fatal";
+    case Level::Panic:
+      return "panic";
+    case Level::NoLevel:
+      return "";
+    case Level::Disabled:
+      return "disabled";
   }
   return "";
 }

@@ -1,5 +1,6 @@
 #include "spotify/api_error.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -8,13 +9,16 @@
 namespace melko::spotify {
 namespace {
 
+constexpr long kLongestRetryAfter = 24L * 60 * 60;
+
 std::optional<int> RetryAfter(const HttpResponse& response) {
   auto it = response.headers.find("retry-after");
   if (it == response.headers.end()) return std::nullopt;
   char* end = nullptr;
   const long v = std::strtol(it->second.c_str(), &end, 10);
   if (end == it->second.c_str() || v < 0) return std::nullopt;
-  return static_cast<int>(v);
+  // Past a day the figure means nothing to a user, and past INT_MAX it would not fit.
+  return static_cast<int>(std::min(v, kLongestRetryAfter));
 }
 
 // What a user can do about a 429.

@@ -16,7 +16,8 @@ Result<T> CallAs(const Client& client, const gctx::Context& ctx, std::string_vie
                  const Query& query = {}, const nlohmann::json* body = nullptr) {
   auto answer = client.Call(ctx, method, path, query, body);
   if (!answer) return answer.error();
-  if (!answer->has_value()) return Error("spotify: " + std::string(method) + " " + std::string(path) + ": empty answer");
+  if (!answer->has_value())
+    return Error("spotify: " + std::string(method) + " " + std::string(path) + ": empty answer");
   return Decode<T>(**answer);
 }
 

@@ -1,10 +1,11 @@
-#include <sstream>
+#include "gctx/context.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "gctx/context.hpp"
+#include <sstream>
+
 #include "gctx/log.hpp"
 
 namespace melko::gctx {

@@ -100,6 +100,17 @@ TEST(SpotifyApiError, FollowsTheServiceErrorObjectOrSaysWhyNot) {
        {{"retry-after", "3600"}},
        "Too many requests (this application's request quota is used up; try again in 3600 s)",
        3600},
+      // A wait longer than a day is said as a day, never as an overflowed number.
+      {429,
+       R"({"error":{"status":429,"message":"API rate limit exceeded"}})",
+       {{"retry-after", "99999999999999999999"}},
+       "API rate limit exceeded (too many requests; try again in 86400 s)",
+       86400},
+      {429,
+       R"({"error":{"status":429,"message":"API rate limit exceeded"}})",
+       {{"retry-after", "4294967296"}},
+       "API rate limit exceeded (too many requests; try again in 86400 s)",
+       86400},
       // What the service says is shown to the user, never obeyed by the terminal.
       {400,
        R"({"error":{"status":400,"message":"bad \u001b]0;owned\u0007\u001b[2J\u009b31m"}})",

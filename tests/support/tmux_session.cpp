@@ -74,9 +74,7 @@ std::string TmuxSession::Display(const std::string& format) const {
 
 void TmuxSession::Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t t " + keys); }
 
-void TmuxSession::Literal(const std::string& text) const {
-  Shell(Tmux() + " send-keys -t t -l " + ShellQuote(text));
-}
+void TmuxSession::Literal(const std::string& text) const { Shell(Tmux() + " send-keys -t t -l " + ShellQuote(text)); }
 
 void TmuxSession::Resize(int width, int height) const {
   Shell(Tmux() + " resize-window -t t -x " + std::to_string(width) + " -y " + std::to_string(height));
