@@ -98,6 +98,15 @@ class Commands {
   melko::Status PlaySongInPlaylist(gctx::Context& ctx, const std::string& context_uri, int position);
   melko::Status PlayLikedSongs(gctx::Context& ctx, int position);
 
+  // What the interface shows beside its lists.
+  // The playback state (track, progress, device, shuffle, repeat); nullopt when nothing is loaded.
+  Result<std::optional<spotify::PlaybackState>> Playing(gctx::Context& ctx);
+  // The name of the artist, album or playlist a context URI names (for a playlist only its name is
+  // asked for); "" for other kinds of context.
+  Result<std::string> ContextName(gctx::Context& ctx, const std::string& context_uri);
+  // The user's devices.
+  Result<std::vector<spotify::Device>> DeviceList(gctx::Context& ctx);
+
   // Status output.
   melko::Status Status(gctx::Context& ctx);
   Result<std::string> FormatState(const spotify::PlaybackState& state);
@@ -112,6 +121,10 @@ class Commands {
   Result<spotify::Paging<spotify::SavedTrack>> TrackList(gctx::Context& ctx, int page);
   Result<spotify::Paging<spotify::SavedAlbum>> UserAlbums(gctx::Context& ctx, int page);
   Result<spotify::CursorPaging<spotify::Artist>> UserArtists(gctx::Context& ctx, int page);
+  // Followed artists after the service's cursor `after` (the first page without one): the service
+  // ignores an offset there.
+  Result<spotify::CursorPaging<spotify::Artist>> UserArtistsAfter(gctx::Context& ctx,
+                                                                  const std::optional<std::string>& after);
   Result<spotify::Paging<spotify::SimplifiedAlbum>> ArtistAlbums(gctx::Context& ctx, const std::string& id, int page);
   Result<spotify::Paging<spotify::SimplifiedTrack>> AlbumTracks(gctx::Context& ctx, const std::string& id, int page);
   Result<spotify::SearchResult> Search(gctx::Context& ctx, const std::string& query, int page);
@@ -154,5 +167,8 @@ melko::Status PrintDevices(std::ostream& out, const std::vector<spotify::Device>
 // The failure of a player request when no device is active.
 bool isNoActiveError(const Error& err);
 
+// True when `err` (or an error it wraps) is the accounts service refusing to refresh the login: nothing
+// works again until the user signs in anew.
+bool IsLoginRefused(const Error& err);
 
 }  // namespace melko::commands

@@ -1,6 +1,5 @@
 // The views of the library: saved tracks, albums and artists, a playlist's and an album's tracks, an
 // artist's albums, and the devices.
-#include "spotify/player.hpp"
 #include "tui/rows.hpp"
 #include "tui/views.hpp"
 
@@ -44,7 +43,7 @@ Result<Rows> ArtistAlbumsView(gctx::Context& ctx, const std::string& artist_id, 
 }
 
 Result<Rows> DeviceView(gctx::Context& ctx, commands::Commands& commands) {
-  auto devices = spotify::PlayerDevices(commands.Client(), ctx);
+  auto devices = commands.DeviceList(ctx);
   if (!devices) return devices.error();
   return RowsOf(*devices, DeviceRow);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tui/screens.hpp"
+
 namespace melko::tui {
 namespace {
 
@@ -41,14 +43,14 @@ std::string ReleaseDate(const std::string& date, const std::string& precision) {
 }
 
 std::string GenreList(const std::optional<std::vector<std::string>>& genres) {
-  std::string out = "[";
+  std::string out;
   if (genres) {
     for (std::size_t i = 0; i < genres->size(); ++i) {
-      if (i > 0) out += " ";
+      if (i > 0) out += ", ";
       out += (*genres)[i];
     }
   }
-  return out + "]";
+  return out;
 }
 
 MainItem SavedTrackRow(const spotify::SavedTrack& saved) { return TrackRow(saved.track, saved); }
@@ -79,7 +81,7 @@ MainItem SavedAlbumRow(const spotify::SavedAlbum& saved) {
   MainItem row;
   row.Name = album.name;
   row.ID = album.id.value_or("");
-  row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ", std::to_string(total) + " tracks");
+  row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ", Counted(total, "track", "tracks"));
   row.SpotifyItem = spotify::Simplified(album);
   return row;
 }
@@ -104,12 +106,16 @@ MainItem SearchAlbumRow(const spotify::SimplifiedAlbum& album) {
 }
 
 MainItem ArtistRow(const spotify::Artist& artist) {
-  const std::int64_t followers = artist.followers ? artist.followers->total.value_or(0) : 0;
   MainItem row;
   row.Name = artist.name;
   row.ID = artist.id.value_or("");
-  row.Desc = std::to_string(followers) + " followers, genres: " + GenreList(artist.genres) +
-             ", popularity: " + std::to_string(artist.popularity.value_or(0));
+  // Members the service leaves out are left out here too, rather than shown as 0.
+  std::string desc;
+  auto add = [&desc](const std::string& part) { desc += (desc.empty() ? "" : ", ") + part; };
+  if (artist.followers && artist.followers->total) add(Counted(*artist.followers->total, "follower", "followers"));
+  if (artist.genres && !artist.genres->empty()) add("genres: " + GenreList(artist.genres));
+  if (artist.popularity) add("popularity: " + std::to_string(*artist.popularity));
+  row.Desc = desc.empty() ? "artist" : desc;
   row.SpotifyItem = spotify::Simplified(artist);
   return row;
 }
@@ -117,7 +123,13 @@ MainItem ArtistRow(const spotify::Artist& artist) {
 MainItem DeviceRow(const spotify::Device& device) {
   MainItem row;
   row.Name = device.name;
-  row.Desc = device.id.value_or("") + " - active: " + (device.is_active ? "true" : "false");
+  // What the user tells devices apart by: kind, volume, whether it plays now; not its id.
+  std::string desc = device.type.empty() ? "device" : device.type;
+  if (device.volume_percent && device.supports_volume.value_or(true))
+    desc += ", volume " + std::to_string(*device.volume_percent) + "%";
+  if (device.is_restricted) desc += ", cannot be controlled";
+  desc += device.is_active ? ", playing now" : "";
+  row.Desc = desc;
   row.SpotifyItem = device;
   return row;
 }

@@ -10,13 +10,14 @@
 #include "gctx/context.hpp"
 #include "spotify/records/playlist.hpp"
 #include "tui/main_item.hpp"
+#include "tui/screens.hpp"
 
 namespace melko::tui {
 
 // The main menu: "Saved Tracks", "Albums", "Artists" (each only when the library holds some) and the first
-// page of playlists. Its four queries run at once; a failed one leaves its rows out and writes its error
-// as a line on the commands' output. Never fails.
-Result<Rows> MainView(gctx::Context& ctx, commands::Commands& commands);
+// page of playlists. Its four queries run at once; a failed one leaves its rows out and its error in the
+// page's `problem`. Never fails.
+Result<Page> MainView(gctx::Context& ctx, commands::Commands& commands);
 // The first page of saved tracks.
 Result<Rows> SavedTracksView(gctx::Context& ctx, commands::Commands& commands);
 // The first page of saved albums.
