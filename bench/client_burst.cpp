@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
             ++failures;
           }
         }
-        melko::spotify::ReleaseThreadConnection();
       });
     }
     for (auto& w : workers) w.join();
+    melko::spotify::CloseIdleConnections();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("client_burst: threads=%d requests=%d failures=%d requests_per_second=%.0f connections_opened=%d\n",
                 threads, requests, failures, requests / seconds, emu.ConnectionsOpened() - before);

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # `melko radio` and `melko refillradio` against the emulator executable (business profile,
-# which serves recommendations), with every Web API answer held back by DELAY_MS (default
-# 20). Prints, as the median of RUNS runs (default 5): the whole-process time, the time until
-# the play request reached the emulator (radio) or the first add request (refill), the number
-# of Web API requests, and the local time (total minus requests times the delay): what is
-# spent outside the delays, on start-up, JSON, the store of used tracks and the emulator's own
-# answering. melko's own processor time (user + system) is printed beside it.
+# which serves recommendations), with every Web API answer held back by each delay of
+# DELAYS_MS (default "20 100" ms per request). Prints, per delay and as the median of RUNS
+# runs (default 5): the whole-process time, the time until the play request reached the
+# emulator (radio) or the first add request (refill), the number of Web API requests, and
+# the local time (total minus requests times the delay): what is spent outside the delays,
+# on start-up, JSON, the store of used tracks and the emulator's own answering (requests
+# that overlap make it negative). melko's own processor time (user + system) is printed
+# beside it.
 set -euo pipefail
 build=${1:-build/default}
 runs=${RUNS:-5}
-delay=${DELAY_MS:-20}
+delays=${DELAYS_MS:-${DELAY_MS:-20 100}}
 build=$(cd "$build" && pwd)
 home=$(mktemp -d)
 pid=""
@@ -80,18 +82,20 @@ report() {
     "local_ms=$((total - requests * delay)) melko_cpu_ms=$cpu (median of $runs runs)"
 }
 
-: > "$home/radio.runs"
-: > "$home/refill.runs"
-for _ in $(seq "$runs"); do
-  # A track playing on the saved device, and saved tracks to fall back on.
-  post setup '{"devices":[{"id":"bench0000000000000000000000000000000000","name":"Bench","is_active":true}],
-    "saved_tracks":50,"playback":{"context_uri":"setup:playlist:0","offset":0,"is_playing":true},
-    "playlists":[{"name":"Start","tracks":20}]}' > /dev/null
-  measure radio "PUT /v1/me/player/play" >> "$home/radio.runs"
-  # Forty tracks of the radio later: the refill drops them and tops it up again.
-  radio=$(sed -n 's/.*"id": *"\([^"]*\)".*/\1/p' "$XDG_CONFIG_HOME/melko/radio.json" | head -1)
-  post setup "{\"playback\":{\"context_uri\":\"spotify:playlist:$radio\",\"offset\":40,\"is_playing\":true}}" > /dev/null
-  measure refillradio "POST /v1/playlists/" >> "$home/refill.runs"
+for delay in $delays; do
+  : > "$home/radio.runs"
+  : > "$home/refill.runs"
+  for _ in $(seq "$runs"); do
+    # A track playing on the saved device, and saved tracks to fall back on.
+    post setup '{"devices":[{"id":"bench0000000000000000000000000000000000","name":"Bench","is_active":true}],
+      "saved_tracks":50,"playback":{"context_uri":"setup:playlist:0","offset":0,"is_playing":true},
+      "playlists":[{"name":"Start","tracks":20}]}' > /dev/null
+    measure radio "PUT /v1/me/player/play" >> "$home/radio.runs"
+    # Forty tracks of the radio later: the refill drops them and tops it up again.
+    radio=$(sed -n 's/.*"id": *"\([^"]*\)".*/\1/p' "$XDG_CONFIG_HOME/melko/radio.json" | head -1)
+    post setup "{\"playback\":{\"context_uri\":\"spotify:playlist:$radio\",\"offset\":40,\"is_playing\":true}}" > /dev/null
+    measure refillradio "POST /v1/playlists/" >> "$home/refill.runs"
+  done
+  report radio "$home/radio.runs" until_play
+  report refillradio "$home/refill.runs" until_first_add
 done
-report radio "$home/radio.runs" until_play
-report refillradio "$home/refill.runs" until_first_add

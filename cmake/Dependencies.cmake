@@ -12,10 +12,49 @@ find_package(fmt REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
+# Only the MPRIS bridge module links it; melko itself loads that module on demand.
+find_package(sdbus-c++ 1.2 REQUIRED)
 if(MELKO_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  find_package(ZLIB REQUIRED)  # compressed answers made by the tests
   include(GoogleTest)
 endif()
 if(MELKO_BUILD_BENCH)
   find_package(benchmark QUIET)
+endif()
+
+# Start-up is the cost status bars pay every second, and most of it is the dynamic loader. By
+# default the libraries melko owns come from Debian's static archives (SQLite, yaml-cpp,
+# ncursesw) and spdlog and fmt are used header-only, so that only libc, libm, libstdc++ and
+# libgcc_s are loaded at start; libcurl and libmicrohttpd are loaded on first use. libstdc++
+# stays shared on purpose: modules loaded later (the MPRIS bridge's libsdbus-c++) link it too,
+# and a second, static copy in the same process would break exceptions and streams between
+# them. Packagers who prefer shared libraries turn this off.
+option(MELKO_STATIC_DEPS "Link SQLite, yaml-cpp and ncursesw from static archives, spdlog and fmt header-only" ON)
+
+# What melko's logging links: spdlog::spdlog, or its headers alone.
+add_library(melko_logging INTERFACE)
+if(MELKO_STATIC_DEPS)
+  target_compile_definitions(melko_logging INTERFACE SPDLOG_FMT_EXTERNAL)
+  target_link_libraries(melko_logging INTERFACE fmt::fmt-header-only Threads::Threads)
+
+  # Points an imported library target at the static archive `archive`, for every configuration.
+  function(melko_use_archive target archive)
+    find_library(MELKO_ARCHIVE_${archive} NAMES ${archive} REQUIRED)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${MELKO_ARCHIVE_${archive}})
+    get_target_property(configs ${target} IMPORTED_CONFIGURATIONS)
+    if(configs)
+      foreach(config IN LISTS configs)
+        set_target_properties(${target} PROPERTIES IMPORTED_LOCATION_${config} ${MELKO_ARCHIVE_${archive}})
+      endforeach()
+    endif()
+  endfunction()
+  melko_use_archive(SQLite::SQLite3 libsqlite3.a)
+  set_property(TARGET SQLite::SQLite3 APPEND PROPERTY INTERFACE_LINK_LIBRARIES Threads::Threads ${CMAKE_DL_LIBS} m)
+  melko_use_archive(yaml-cpp libyaml-cpp.a)
+  find_library(MELKO_ARCHIVE_libncursesw.a NAMES libncursesw.a REQUIRED)
+  find_library(MELKO_ARCHIVE_libtinfo.a NAMES libtinfo.a REQUIRED)
+  set(CURSES_LIBRARIES ${MELKO_ARCHIVE_libncursesw.a} ${MELKO_ARCHIVE_libtinfo.a})
+else()
+  target_link_libraries(melko_logging INTERFACE spdlog::spdlog)
 endif()

@@ -256,12 +256,14 @@ HttpReply Token(World& w, const HttpRequest& r) {
   if (info.revoked || !(w.now < info.authorised.Plus(w.options.refresh_token_lifetime))) {
     return OAuthError(400, "invalid_grant", "Refresh token revoked");
   }
-  if (!info.pkce) return TokenAnswer(w, info.scope, "");
-  // A PKCE refresh rotates: the new token keeps the original authorisation time.
+  if (!info.pkce && !w.rotate_refresh_tokens) return TokenAnswer(w, info.scope, "");
+  // A PKCE refresh (or any, with rotation on) rotates: the new token keeps the original
+  // authorisation time.
   info.revoked = true;
   const std::string scope = info.scope;
   const WallTime authorised = info.authorised;
-  const std::string next = MintRefreshToken(w, scope, true);
+  const bool pkce = info.pkce;
+  const std::string next = MintRefreshToken(w, scope, pkce);
   w.refresh_tokens[next].authorised = authorised;
   return TokenAnswer(w, scope, next);
 }

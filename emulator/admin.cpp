@@ -82,10 +82,10 @@ HttpReply Dispatch(Emulator& e, const HttpRequest& r) {
     if (rule.path.empty()) return AdminError(400, "a fault needs a path");
     if (j.contains("faults")) {
       for (const auto& f : j["faults"]) rule.faults.push_back(FaultFromJson(f));
+      e.AddFaults(std::move(rule));
     } else {
-      rule.faults.assign(static_cast<std::size_t>(std::max(0, j.value("count", 1))), FaultFromJson(j));
+      e.AddFault(rule.method, rule.path, FaultFromJson(j), j.value("count", 1LL));
     }
-    e.AddFaults(std::move(rule));
     return JsonReply(200, {{"pending", e.PendingFaults()}});
   }
   if (what == "faults" && m == "GET") return JsonReply(200, {{"pending", e.PendingFaults()}});
@@ -106,6 +106,11 @@ HttpReply Dispatch(Emulator& e, const HttpRequest& r) {
     e.RevokeRefreshTokens();
     return EmptyReply(204);
   }
+  if (what == "rotate-refresh-tokens" && m == "POST") {
+    const bool enabled = BodyOrEmpty(r).value("enabled", true);
+    e.RotateRefreshTokens(enabled);
+    return JsonReply(200, {{"enabled", enabled}});
+  }
   if (what == "clock" && m == "POST") {
     e.AdvanceClock(std::chrono::milliseconds(BodyOrEmpty(r).value("advance_ms", 0LL)));
     return JsonReply(200, {{"now", FormatRfc3339(e.Now(), Zone::Utc)}});
@@ -120,6 +125,15 @@ HttpReply Dispatch(Emulator& e, const HttpRequest& r) {
     for (const auto& a : c.artists()) artists.push_back(a.id);
     for (const auto& p : c.playlists()) playlists.push_back(p.id);
     return JsonReply(200, {{"tracks", tracks}, {"albums", albums}, {"artists", artists}, {"playlists", playlists}});
+  }
+  if (what == "genres" && m == "GET") {
+    // For measuring how well a radio stays near its seed: the genre ring (neighbours are
+    // next to each other), every artist's genres and every track's artists.
+    const Catalogue& c = e.catalogue();
+    Json artists = Json::object(), tracks = Json::object();
+    for (const auto& a : c.artists()) artists[a.id] = a.genres;
+    for (const auto& t : c.tracks()) tracks[t.id] = t.artist_ids;
+    return JsonReply(200, {{"genres", c.genres()}, {"artists", artists}, {"tracks", tracks}});
   }
   return AdminError(404, "no admin endpoint " + m + " " + r.path);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "emulator/public_playlists.hpp"
 #include "emulator/random.hpp"
 
 namespace melko::emulator {
@@ -29,7 +30,6 @@ constexpr std::array kBandWords = {"Collective", "Ensemble", "Club",    "Orchest
                                    "Society",    "Band",     "Quartet", "Sound System", "Brothers"};
 constexpr std::array kLabels = {"Harbor Records", "Night Shift Music",   "Paper Moon", "Cold Spring",
                                 "Analog Heart",   "Low Tide Recordings", "Greenhouse", "Static Age"};
-constexpr std::array kPlaylistOwners = {"mira", "jonas", "li.wei", "spotify"};
 
 template <class Array>
 const char* Pick(Random& r, const Array& a) {
@@ -207,20 +207,7 @@ Catalogue Catalogue::Generate(std::uint64_t seed, int artist_count) {
   }
 
   // Other people's playlists; a few belong to Spotify itself.
-  for (int p = 0; p < 40; ++p) {
-    CataloguePlaylist playlist;
-    playlist.id = new_id();
-    const std::size_t owner = p % 10 == 9 ? 3 : static_cast<std::size_t>(p) % 3;
-    playlist.owner_id = kPlaylistOwners[owner];
-    playlist.owner_name = owner == 3 ? "Spotify" : std::string(kFirstNames[owner * 5]);
-    const std::string genre = kGenres[static_cast<std::size_t>(p) % kGenres.size()];
-    playlist.name = std::string(Pick(r, kAdjectives)) + " " + genre;
-    playlist.description = "A " + genre + " mix for " + Pick(r, kNouns) + " days";
-    const int size = 20 + static_cast<int>(r.Below(60));
-    for (int t = 0; t < size; ++t) playlist.track_ids.push_back(c.tracks_[r.Below(c.tracks_.size())].id);
-    playlist.followers = static_cast<int>(r.Below(50000));
-    c.playlists_.push_back(std::move(playlist));
-  }
+  c.playlists_ = MakePublicPlaylists(r, c.artists_, c.albums_, c.tracks_, c.genres_, new_id);
   c.Index();
   return c;
 }

@@ -232,7 +232,17 @@ Emulator::~Emulator() { Stop(); }
 Status Emulator::Start() {
   if (impl_->server) return Error("emulator: already started");
   if (!impl_->seeded) return impl_->seeded;
-  auto server = std::make_unique<httplib::Server>();
+  const Options& o = impl_->options;
+  std::unique_ptr<httplib::Server> server;
+  if (!o.tls_certificate.empty() || !o.tls_key.empty()) {
+    auto tls = std::make_unique<httplib::SSLServer>(o.tls_certificate.c_str(), o.tls_key.c_str());
+    if (!tls->is_valid()) {
+      return Error("emulator: cannot serve TLS with certificate " + o.tls_certificate + " and key " + o.tls_key);
+    }
+    server = std::move(tls);
+  } else {
+    server = std::make_unique<httplib::Server>();
+  }
   // Plain SO_REUSEADDR: the library's default SO_REUSEPORT would let a taken port bind silently.
   auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
   server->set_socket_options([listening](socket_t sock) {
@@ -267,9 +277,10 @@ Status Emulator::Start() {
       std::lock_guard<std::mutex> lock(impl->mu);
       for (auto it = impl->faults.begin(); it != impl->faults.end(); ++it) {
         if ((it->method == "*" || it->method == request.method) && PathMatches(it->path, request.path)) {
-          fault = it->faults.front();
-          it->faults.erase(it->faults.begin());
-          if (it->faults.empty()) impl->faults.erase(it);
+          auto& run = it->runs.front();
+          fault = run.first;
+          if (--run.second == 0) it->runs.pop_front();
+          if (it->runs.empty()) impl->faults.erase(it);
           break;
         }
       }
@@ -342,7 +353,10 @@ void Emulator::Stop() {
 
 bool Emulator::Running() const { return impl_->server && impl_->server->is_running(); }
 int Emulator::Port() const { return impl_->port; }
-std::string Emulator::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string Emulator::BaseUrl() const {
+  const bool tls = !impl_->options.tls_certificate.empty();
+  return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
+}
 std::string Emulator::ApiUrl() const { return BaseUrl() + "/v1/"; }
 std::string Emulator::AccountsUrl() const { return BaseUrl(); }
 const Options& Emulator::options() const { return impl_->options; }
@@ -364,6 +378,11 @@ void Emulator::RevokeRefreshTokens() {
   for (auto& [token, info] : impl_->world.refresh_tokens) info.revoked = true;
 }
 
+void Emulator::RotateRefreshTokens(bool enabled) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->world.rotate_refresh_tokens = enabled;
+}
+
 void Emulator::AdvanceClock(std::chrono::milliseconds by) { impl_->clock_offset_ms += by.count(); }
 WallTime Emulator::Now() const { return impl_->Now(); }
 
@@ -378,17 +397,17 @@ void Emulator::ClearRequests() {
 }
 
 void Emulator::AddFaults(FaultRule rule) {
-  if (rule.faults.empty()) return;
+  PendingRule pending{std::move(rule.method), std::move(rule.path), {}};
+  for (auto& fault : rule.faults) pending.runs.emplace_back(std::move(fault), 1);
+  if (pending.runs.empty()) return;
   std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->faults.push_back(std::move(rule));
+  impl_->faults.push_back(std::move(pending));
 }
 
-void Emulator::AddFault(const std::string& method, const std::string& path, const Fault& fault, int count) {
-  FaultRule rule;
-  rule.method = method;
-  rule.path = path;
-  rule.faults.assign(static_cast<std::size_t>(count > 0 ? count : 0), fault);
-  AddFaults(std::move(rule));
+void Emulator::AddFault(const std::string& method, const std::string& path, const Fault& fault, long long count) {
+  if (count <= 0) return;
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->faults.push_back(PendingRule{method, path, {{fault, count}}});
 }
 
 void Emulator::ClearFaults() {
@@ -396,10 +415,12 @@ void Emulator::ClearFaults() {
   impl_->faults.clear();
 }
 
-int Emulator::PendingFaults() const {
+long long Emulator::PendingFaults() const {
   std::lock_guard<std::mutex> lock(impl_->mu);
-  int n = 0;
-  for (const auto& rule : impl_->faults) n += static_cast<int>(rule.faults.size());
+  long long n = 0;
+  for (const auto& rule : impl_->faults) {
+    for (const auto& run : rule.runs) n += run.second;
+  }
   return n;
 }
 

@@ -56,6 +56,10 @@ struct Options {
   std::shared_ptr<const Clock> clock;
   // Seed for the random parts (tokens, codes, shuffle). Equal seeds give equal worlds.
   std::uint64_t random_seed = 0x6d656c6b6fULL;
+  // PEM files of a certificate for 127.0.0.1 and its key: with both, the emulator serves
+  // HTTPS (HTTP/1.1) instead of plain HTTP.
+  std::string tls_certificate;
+  std::string tls_key;
 };
 
 // One answered request, as the emulator saw it.
@@ -116,7 +120,7 @@ class Emulator {
   bool Running() const;
 
   int Port() const;
-  std::string BaseUrl() const;      // "http://127.0.0.1:<port>"
+  std::string BaseUrl() const;      // "http://127.0.0.1:<port>" ("https://" when serving TLS)
   std::string ApiUrl() const;       // BaseUrl() + "/v1/"
   std::string AccountsUrl() const;  // BaseUrl(); authorise at /authorize, tokens at /api/token
   const Options& options() const;
@@ -130,6 +134,9 @@ class Emulator {
   Tokens IssueTokens(std::chrono::seconds lifetime = std::chrono::seconds(3600));
   // Makes every refresh token answer invalid_grant "Refresh token revoked" (the user removed the app).
   void RevokeRefreshTokens();
+  // With `enabled`, every refresh answers a new refresh token and revokes the one it used,
+  // as the service does for some applications; the new one keeps the original authorisation.
+  void RotateRefreshTokens(bool enabled);
 
   // Moves the emulator's clock forward: tokens age and playback advances.
   void AdvanceClock(std::chrono::milliseconds by);
@@ -140,11 +147,11 @@ class Emulator {
   void ClearRequests();
 
   void AddFaults(FaultRule rule);
-  // Shorthand: the next `count` answers of method+path are `fault`.
-  void AddFault(const std::string& method, const std::string& path, const Fault& fault, int count = 1);
+  // Shorthand: the next `count` answers of method+path are `fault` (any count costs the same).
+  void AddFault(const std::string& method, const std::string& path, const Fault& fault, long long count = 1);
   void ClearFaults();
   // Faults not yet used, over all rules.
-  int PendingFaults() const;
+  long long PendingFaults() const;
 
   // TCP connections accepted so far.
   int ConnectionsOpened() const;

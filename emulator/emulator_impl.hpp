@@ -15,6 +15,14 @@
 
 namespace melko::emulator {
 
+// A fault rule as the emulator keeps it: runs of one fault repeated, so that taking the next
+// fault costs the same whatever the count.
+struct PendingRule {
+  std::string method;
+  std::string path;
+  std::deque<std::pair<Fault, long long>> runs;  // the fault and how many times it is left
+};
+
 struct Emulator::Impl {
   explicit Impl(Options o);
 
@@ -31,7 +39,7 @@ struct Emulator::Impl {
   World world;
   const std::vector<Route> routes;
   std::deque<LoggedRequest> log;
-  std::vector<FaultRule> faults;
+  std::vector<PendingRule> faults;
 
   Status seeded;  // the outcome of applying options.seed at construction
 

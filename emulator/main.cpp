@@ -22,6 +22,8 @@ Admin endpoints (no token needed; never logged; JSON in and out):
   POST   /_emulator/tokens                 {"lifetime_s":3600} -> {"access_token","refresh_token",...}
                                            (every scope; a negative lifetime gives an expired token)
   POST   /_emulator/revoke                 every refresh token answers invalid_grant from now on
+  POST   /_emulator/rotate-refresh-tokens  {"enabled":true}: each refresh answers a new refresh token
+                                           and revokes the old one ({"enabled":false} stops it)
   GET    /_emulator/requests[?path=PREFIX] the request log: method, path, query, raw_query,
                                            headers, body, time, status (0: connection dropped)
   DELETE /_emulator/requests               clears the log
@@ -70,6 +72,9 @@ int main(int argc, char** argv) {
                  "recommendations)")
       ->check(CLI::IsMember({"personal", "business"}))
       ->capture_default_str();
+  app.add_option("--tls-cert", options.tls_certificate,
+                 "Serve HTTPS with this PEM certificate for 127.0.0.1 (needs --tls-key)");
+  app.add_option("--tls-key", options.tls_key, "The PEM private key of --tls-cert");
   app.add_option("--client-id", options.client_id, "The application's client id")->capture_default_str();
   app.add_option("--client-secret", options.client_secret, "The application's client secret")->capture_default_str();
   app.add_option("--redirect-uri", redirects,

@@ -102,6 +102,7 @@ struct World {
   std::map<std::string, AuthCode> codes;
   std::map<std::string, AccessToken> access_tokens;
   std::map<std::string, RefreshToken> refresh_tokens;
+  bool rotate_refresh_tokens = false;  // every refresh answers a new refresh token and revokes the old one
 
   Profile profile() const { return options.profile; }
   bool business() const { return options.profile == Profile::Business; }

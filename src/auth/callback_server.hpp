@@ -31,6 +31,14 @@ class CallbackServer {
   // Called by the server's thread for each request.
   Handler on_callback;
 
+  // How many connections the server holds at once, in all and from one address; idle ones
+  // are closed after ten seconds. Raises the soft descriptor limit as far as they need.
+  struct Limits {
+    unsigned total;
+    unsigned per_address;
+  };
+  static Limits ConnectionLimits();
+
  private:
   MHD_Daemon* daemon_ = nullptr;
 };

@@ -8,7 +8,9 @@
 
 #include "auth/callback_server.hpp"
 #include "auth/oauth.hpp"
+#include "auth/token_file.hpp"
 #include "auth/token_source.hpp"
+#include "base/escape.hpp"
 #include "base/files.hpp"
 #include "base/process.hpp"
 #include "gctx/log.hpp"
@@ -20,6 +22,7 @@ namespace {
 // About as long as the accounts service keeps an authorization code valid.
 constexpr auto kLoginWait = std::chrono::minutes(10);
 constexpr const char* kDashboard = "https://developer.spotify.com/dashboard/applications";
+constexpr const char* kInvalidConfigText = "\nINVALID CONFIG";
 
 // Unguessable: 128 bits from the kernel's random source.
 std::string NewState() {
@@ -53,31 +56,38 @@ void PrintConfigHelp(std::ostream& out, const std::string& config_dir, const std
   out.flush();
 }
 
-// The token file holds secrets: owner-only, and replaced in one step.
-Status SaveToken(const std::string& config_dir, const Token& token) {
-  auto text = EncodeTokenFile(token);
-  if (!text) return text.error();
-  if (!WriteFileAtomic(TokenFilePath(config_dir), *text, 0600)) return Error("FAILED TO SAVE AUTH");
-  return {};
+// The first login's token, stored under the lock like every refresh.
+Status SaveToken(const TokenFile& file, const Token& token) {
+  auto lock = file.Lock();
+  if (!lock) return Error("FAILED TO SAVE AUTH (" + lock.error().message() + ")");
+  return file.Save(token);
+}
+
+// The secret for the token requests, asked for only when one is sent.
+std::function<Result<std::string>()> SecretSource(const config::Values& values) {
+  return [values]() -> Result<std::string> {
+    auto secret = config::ResolveSecret(values);
+    if (!secret) return secret.error();
+    // An empty secret (a secret command that printed nothing) is a configuration fault.
+    if (secret->empty()) return Error(kInvalidConfigText).set_reason(kInvalidConfigText);
+    return secret;
+  };
 }
 
 OAuthConfig MakeOAuthConfig(const config::Values& values, const LoginEnv& env) {
   return {values.ClientId,
-          values.ClientSecret,
+          SecretSource(values),
           RedirectUri(values.Port),
           Scopes(),
           env.accounts_base + "/authorize",
           env.accounts_base + "/api/token"};
 }
 
-Error RefreshRefused(const Error& cause, const std::string& config_dir) {
-  return Error::Wrap("%w\nSpotify logins expire six months after signing in. Delete " + TokenFilePath(config_dir) +
-                         " and run melko again to sign in anew.",
-                     cause);
-}
-
 Result<std::unique_ptr<spotify::Client>> FirstLogin(const gctx::Context& ctx, const config::Values& values,
-                                                    LoginEnv& env, std::shared_ptr<const OAuthClient> oauth) {
+                                                    LoginEnv& env, std::shared_ptr<const OAuthClient> oauth,
+                                                    std::shared_ptr<const TokenFile> file) {
+  // The code exchange needs the secret: ask for it before the user goes to the browser.
+  if (auto secret = oauth->Secret(); !secret) return secret.error();
   const std::string state = NewState();
   std::promise<std::unique_ptr<spotify::Client>> handed_over;
   std::once_flag once;
@@ -94,13 +104,14 @@ Result<std::unique_ptr<spotify::Client>> FirstLogin(const gctx::Context& ctx, co
       std::call_once(once, [&] { failed.set_value({exit_code, message}); });
       return Error(message);
     };
-    if (!error.empty()) return fail(1, "spotify: auth failed - " + error);
+    // The values come from whatever page sent the browser here: shown escaped, and only this one.
+    if (!error.empty()) return fail(1, "spotify: auth failed - " + EscapeControls(error));
     if (code.empty()) return fail(1, "spotify: didn't get access code");
     if (got_state != state) return fail(1, "spotify: redirect state parameter doesn't match");
     auto token = oauth->Exchange(ctx, code);
     if (!token) return fail(1, token.error().message());
-    if (auto saved = SaveToken(env.config_dir, *token); !saved) return fail(2, saved.error().message());
-    auto tokens = std::make_shared<RefreshingTokenSource>(*token, oauth, env.clock);
+    if (auto saved = SaveToken(*file, *token); !saved) return fail(2, saved.error().message());
+    auto tokens = std::make_shared<RefreshingTokenSource>(*token, oauth, env.clock, file);
     bool first = false;
     std::call_once(once, [&] { first = true; });
     if (first) handed_over.set_value(std::make_unique<spotify::Client>(env.api_base, tokens));
@@ -149,19 +160,14 @@ Result<std::unique_ptr<spotify::Client>> FirstLogin(const gctx::Context& ctx, co
 }
 
 Result<std::unique_ptr<spotify::Client>> StoredLogin(const gctx::Context& ctx, LoginEnv& env,
-                                                     std::shared_ptr<const OAuthClient> oauth) {
-  const std::string path = TokenFilePath(env.config_dir);
-  auto text = ReadFile(path);
-  if (!text) return text.error();
-  auto token = DecodeTokenFile(*text);
-  if (!token) return Error(path + ": " + token.error().message());
-  auto tokens = std::make_shared<RefreshingTokenSource>(*token, oauth, env.clock);
-  auto current = tokens->CurrentToken(ctx);
-  if (!current) {
-    if (current.error().reason() == kInvalidGrant) return RefreshRefused(current.error(), env.config_dir);
-    return current.error();
-  }
-  if (auto saved = SaveToken(env.config_dir, *current); !saved) return saved.error();
+                                                     std::shared_ptr<const OAuthClient> oauth,
+                                                     std::shared_ptr<const TokenFile> file) {
+  auto token = file->Load();
+  if (!token) return token.error();
+  auto tokens = std::make_shared<RefreshingTokenSource>(*token, oauth, env.clock, file);
+  // Refreshed (and stored) now when it has expired; a valid token is used as it is, and the
+  // file is left alone.
+  if (auto current = tokens->CurrentToken(ctx); !current) return current.error();
   return std::make_unique<spotify::Client>(env.api_base, tokens);
 }
 
@@ -169,12 +175,23 @@ Result<std::unique_ptr<spotify::Client>> StoredLogin(const gctx::Context& ctx, L
 
 const std::vector<std::string>& Scopes() {
   static const std::vector<std::string> scopes = {
-      "ugc-image-upload",          "playlist-read-private",       "playlist-modify-public",
-      "playlist-modify-private",   "playlist-read-collaborative", "user-follow-modify",
-      "user-follow-read",          "user-library-modify",         "user-library-read",
-      "user-read-private",         "user-read-email",             "user-read-currently-playing",
-      "user-read-playback-state",  "user-modify-playback-state",  "user-read-recently-played",
-      "user-top-read",             "streaming",
+      "ugc-image-upload",
+      "playlist-read-private",
+      "playlist-modify-public",
+      "playlist-modify-private",
+      "playlist-read-collaborative",
+      "user-follow-modify",
+      "user-follow-read",
+      "user-library-modify",
+      "user-library-read",
+      "user-read-private",
+      "user-read-email",
+      "user-read-currently-playing",
+      "user-read-playback-state",
+      "user-modify-playback-state",
+      "user-read-recently-played",
+      "user-top-read",
+      "streaming",
   };
   return scopes;
 }
@@ -194,14 +211,17 @@ Status OpenWithXdgOpen(const std::string& url) { return StartDetached({"xdg-open
 
 Result<std::unique_ptr<spotify::Client>> GetClient(const gctx::Context& ctx, const config::Values& values,
                                                    LoginEnv& env) {
-  if (values.ClientId.empty() || values.ClientSecret.empty() || values.Port.empty()) {
+  // Whether a secret is configured is known without running client_secret_cmd.
+  if (values.ClientId.empty() || !config::HasSecret(values) || values.Port.empty()) {
     PrintConfigHelp(env.out, env.config_dir, values.Port);
-    return Error("\nINVALID CONFIG");
+    return Error(kInvalidConfigText);
   }
-  auto oauth = std::make_shared<const OAuthClient>(MakeOAuthConfig(values, env),
-                                                   std::make_shared<spotify::Transport>(), env.clock);
-  if (!PathExists(TokenFilePath(env.config_dir))) return FirstLogin(ctx, values, env, oauth);
-  return StoredLogin(ctx, env, oauth);
+  auto oauth = std::make_shared<const OAuthClient>(MakeOAuthConfig(values, env), std::make_shared<spotify::Transport>(),
+                                                   env.clock);
+  auto file = std::make_shared<const TokenFile>(TokenFilePath(env.config_dir));
+  auto client = file->Exists() ? StoredLogin(ctx, env, oauth, file) : FirstLogin(ctx, values, env, oauth, file);
+  if (!client && client.error().reason() == kInvalidConfigText) PrintConfigHelp(env.out, env.config_dir, values.Port);
+  return client;
 }
 
 }  // namespace melko::auth

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/escape.hpp"
+
 namespace melko::auth {
 namespace {
 
@@ -55,7 +57,8 @@ std::string OAuthClient::AuthCodeUrl(const std::string& state) const {
 }
 
 Result<Token> OAuthClient::Exchange(const gctx::Context& ctx, const std::string& code) const {
-  return TokenRequest(ctx, {{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", config_.redirect_uri}});
+  return TokenRequest(ctx,
+                      {{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", config_.redirect_uri}});
 }
 
 Result<Token> OAuthClient::Refresh(const gctx::Context& ctx, const std::string& refresh_token) const {
@@ -64,8 +67,24 @@ Result<Token> OAuthClient::Refresh(const gctx::Context& ctx, const std::string& 
   return token;
 }
 
+Result<std::string> OAuthClient::Secret() const {
+  std::lock_guard lock(secret_mu_);
+  if (!secret_) secret_ = config_.client_secret ? config_.client_secret() : Result<std::string>(std::string());
+  return *secret_;
+}
+
+std::chrono::seconds LifetimeOf(const nlohmann::json& expires_in) {
+  if (!expires_in.is_number()) return kShortLifetime;
+  const double seconds = expires_in.get<double>();
+  // Compared as a double, so that no value can overflow the conversion below.
+  if (!(seconds >= 1.0) || seconds > static_cast<double>(kMaxLifetime.count())) return kShortLifetime;
+  return std::chrono::seconds(static_cast<long long>(seconds));
+}
+
 Result<Token> OAuthClient::TokenRequest(const gctx::Context& ctx,
                                         std::vector<std::pair<std::string, std::string>> form) const {
+  auto secret = Secret();
+  if (!secret) return secret.error();
   spotify::HttpRequest request;
   request.method = "POST";
   request.url = config_.token_url;
@@ -73,7 +92,7 @@ Result<Token> OAuthClient::TokenRequest(const gctx::Context& ctx,
   request.body = spotify::EncodeQuery(form);
   request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
                      {"Accept", "application/json"},
-                     {"Authorization", "Basic " + Base64(config_.client_id + ":" + config_.client_secret)}};
+                     {"Authorization", "Basic " + Base64(config_.client_id + ":" + *secret)}};
   auto response = transport_->Send(request, ctx.cancel());
   if (!response) return Error("oauth2: cannot get token: " + response.error().message());
   const auto body = nlohmann::json::parse(response->body, nullptr, false);
@@ -86,9 +105,10 @@ Result<Token> OAuthClient::TokenRequest(const gctx::Context& ctx,
         description = it->get<std::string>();
       }
     }
+    // The accounts service's words reach the user's terminal: its controls are shown, never sent.
     std::string text = "oauth2: token request failed: HTTP " + std::to_string(response->status);
-    if (!code.empty()) text += ": " + code;
-    if (!description.empty()) text += " (" + description + ")";
+    if (!code.empty()) text += ": " + EscapeControls(code);
+    if (!description.empty()) text += " (" + EscapeControls(description) + ")";
     Error e(text);
     e.set_http_status(response->status).set_reason(code);
     return e;
@@ -103,9 +123,10 @@ Result<Token> OAuthClient::TokenRequest(const gctx::Context& ctx,
   token.token_type = text("token_type");
   token.refresh_token = text("refresh_token");
   if (token.access_token.empty()) return Error("oauth2: server response missing access_token");
-  if (auto it = body.find("expires_in"); it != body.end() && it->is_number() && it->get<double>() > 0) {
-    token.expiry = clock_.Now().Plus(std::chrono::seconds(it->get<long long>()));
-  }
+  if (auto checked = CheckTokenValues(token); !checked)
+    return Error("oauth2: token answer refused: " + checked.error().message());
+  const auto it = body.find("expires_in");
+  token.expiry = clock_.Now().Plus(LifetimeOf(it != body.end() ? *it : nlohmann::json()));
   return token;
 }
 

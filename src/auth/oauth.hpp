@@ -1,7 +1,12 @@
 // The OAuth 2.0 authorization-code client of the Spotify accounts service.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +20,8 @@ namespace melko::auth {
 
 struct OAuthConfig {
   std::string client_id;
-  std::string client_secret;
+  // Asked for on the first token request only: it may run a password manager.
+  std::function<Result<std::string>()> client_secret;
   std::string redirect_uri;
   std::vector<std::string> scopes;
   std::string auth_url;   // .../authorize
@@ -32,6 +38,8 @@ class OAuthClient {
   Result<Token> Exchange(const gctx::Context& ctx, const std::string& code) const;
   // The refresh-token grant; an answer without a refresh token keeps `refresh_token`.
   Result<Token> Refresh(const gctx::Context& ctx, const std::string& refresh_token) const;
+  // The client secret, fetched once per process; later calls give the same answer.
+  Result<std::string> Secret() const;
 
   const OAuthConfig& config() const { return config_; }
 
@@ -41,7 +49,16 @@ class OAuthClient {
   OAuthConfig config_;
   std::shared_ptr<const spotify::Transport> transport_;
   const Clock& clock_;
+  mutable std::mutex secret_mu_;
+  mutable std::optional<Result<std::string>> secret_;
 };
+
+// The lifetimes the accounts service may give a token; anything outside (absent, text,
+// negative, zero, past about four months) counts as kShortLifetime, so such a token is
+// refreshed soon and never taken as one that does not expire.
+inline constexpr std::chrono::seconds kMaxLifetime{std::chrono::hours(24 * 120)};
+inline constexpr std::chrono::seconds kShortLifetime{60};
+std::chrono::seconds LifetimeOf(const nlohmann::json& expires_in);
 
 // An error of the token endpoint ("invalid_grant"), kept as reason for callers that react to it.
 inline constexpr const char* kInvalidGrant = "invalid_grant";

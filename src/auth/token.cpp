@@ -1,7 +1,6 @@
 #include "auth/token.hpp"
 
 #include <chrono>
-
 #include <nlohmann/json.hpp>
 
 #include "base/json_writer.hpp"
@@ -12,6 +11,16 @@ bool Token::Valid(const WallTime& now) const {
   if (access_token.empty()) return false;
   if (expiry.IsZero()) return true;
   return now.Plus(std::chrono::seconds(10)) < expiry;
+}
+
+Status CheckTokenValues(const Token& token) {
+  for (auto [name, value] : {std::pair{"access token", &token.access_token}, std::pair{"token type", &token.token_type},
+                             std::pair{"refresh token", &token.refresh_token}}) {
+    for (unsigned char c : *value) {
+      if (c < 0x20 || c == 0x7f) return Error(std::string("the ") + name + " holds a control character");
+    }
+  }
+  return {};
 }
 
 Result<std::string> EncodeTokenFile(const Token& token) {
@@ -45,6 +54,7 @@ Result<Token> DecodeTokenFile(const std::string& text) {
     if (!t) return Error("auth.json: expiry: " + t.error().message());
     token.expiry = *t;
   }
+  if (auto checked = CheckTokenValues(token); !checked) return Error("auth.json: " + checked.error().message());
   return token;
 }
 

@@ -1,5 +1,6 @@
 #include "base/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,26 +16,107 @@ Error SysError(const std::string& op, const std::string& path, int err) {
   return Error(op + " " + path + ": " + std::strerror(err));
 }
 
+Error Refused(const std::string& path, const std::string& why) { return Error("read " + path + ": " + why); }
+
+// Closes the descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string Folder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string TemporaryName(const std::string& path) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  return path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(rng() % 1000000007);
+}
+
+Status WriteAll(int fd, const std::string& content, const std::string& path) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SysError("write", path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// An unnamed file in the folder of `path`, or -1 where the file system has none.
+int OpenUnnamed(const std::string& path, mode_t mode) {
+  return open(Folder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Gives the complete unnamed file a temporary name; the rename that follows replaces `path`.
+bool NameUnnamed(int fd, const std::string& tmp) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Puts the complete temporary file in place of `path`.
+Status ReplaceWith(const std::string& tmp, const std::string& path) {
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    unlink(tmp.c_str());
+    return SysError("rename", path, err);
+  }
+  return {};
+}
+
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SysError("open", path, errno);
+Result<std::string> ReadFile(const std::string& path, const ReadRules& rules) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; the type check below then refuses it.
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if (!rules.follow_links) flags |= O_NOFOLLOW;
+  const Fd fd(open(path.c_str(), flags));
+  if (fd.get() < 0) {
+    const int err = errno;
+    if (err == ELOOP && !rules.follow_links) return Refused(path, "is a symbolic link");
+    return Refused(path, std::strerror(err));
+  }
+  // Checked on the open descriptor, so the file cannot be swapped between check and read.
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) return Refused(path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Refused(path, "not a regular file");
+  if (rules.owner && st.st_uid != *rules.owner) return Refused(path, "owned by user " + std::to_string(st.st_uid));
+  // Files are always written by renaming a fresh file into place, so a second name means
+  // someone else linked it there.
+  if (rules.single_link && st.st_nlink != 1) return Refused(path, "has " + std::to_string(st.st_nlink) + " links");
+  const std::string too_large = "larger than " + std::to_string(rules.max_bytes) + " bytes";
+  if (static_cast<std::size_t>(st.st_size) > rules.max_bytes) return Refused(path, too_large);
+
   std::string content;
+  content.reserve(static_cast<std::size_t>(st.st_size));
   char buf[8192];
   for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
+    const ssize_t n = read(fd.get(), buf, sizeof buf);
     if (n > 0) {
       content.append(buf, static_cast<std::size_t>(n));
+      // The file may grow while it is read.
+      if (content.size() > rules.max_bytes) return Refused(path, too_large);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      const int err = errno;
-      close(fd);
-      return SysError("read", path, err);
+      return Refused(path, std::strerror(errno));
     }
   }
-  close(fd);
   return content;
 }
 
@@ -44,35 +126,41 @@ bool PathExists(const std::string& path) {
 }
 
 Status WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  const std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(rng() % 1000000007);
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) return SysError("open", path, errno);
-  // The umask may have narrowed the mode; the file's mode is part of its contract.
-  fchmod(fd, mode);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      return SysError("write", path, err);
+  const std::string tmp = TemporaryName(path);
+  {
+    // Written without a name, so a write killed half-way leaves nothing on disk.
+    const Fd fd(OpenUnnamed(path, mode));
+    if (fd.get() >= 0) {
+      // The umask may have narrowed the mode; the file's mode is part of its contract.
+      if (fchmod(fd.get(), mode) != 0) return SysError("chmod", path, errno);
+      if (auto written = WriteAll(fd.get(), content, path); !written) return written.error();
+      if (NameUnnamed(fd.get(), tmp)) return ReplaceWith(tmp, path);
+      // Without /proc the file cannot be named: write a named one instead.
     }
-    done += static_cast<std::size_t>(n);
   }
-  if (close(fd) != 0) {
-    const int err = errno;
+  // File systems without unnamed files.
+  const Fd fd(open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (fd.get() < 0) return SysError("open", path, errno);
+  Status written = fchmod(fd.get(), mode) == 0 ? WriteAll(fd.get(), content, path) : SysError("chmod", path, errno);
+  if (!written) {
     unlink(tmp.c_str());
-    return SysError("close", path, err);
+    return written.error();
   }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    unlink(tmp.c_str());
-    return SysError("rename", path, err);
+  return ReplaceWith(tmp, path);
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string folder = Folder(path);
+  const auto slash = path.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
   }
-  return {};
+  closedir(dir);
 }
 
 std::string JoinPath(const std::string& base, const std::string& leaf) {

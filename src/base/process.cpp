@@ -1,6 +1,8 @@
 #include "base/process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -40,8 +43,9 @@ std::optional<std::string> FindOnPath(const std::string& program, const std::str
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find(':', start), path.size());
-    std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir = ".";  // an empty entry is the working directory
+    // An empty entry is the working directory. (Built in one go: assigning "." afterwards trips
+    // a false -Wrestrict in GCC 12's release builds.)
+    const std::string dir = end > start ? path.substr(start, end - start) : std::string(".");
     const std::string file = dir + "/" + program;
     if (IsExecutable(file)) return file;
     start = end + 1;
@@ -126,46 +130,114 @@ std::vector<std::string> SplitFields(const std::string& text) {
   return words;
 }
 
-Result<std::string> RunCapture(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv[0].empty()) return Error("exec: no command");
+Result<std::string> RunCapture(const std::vector<std::string>& argv, const CaptureLimits& limits,
+                               CaptureFailure* failure) {
+  CaptureFailure local;
+  CaptureFailure& failed = failure != nullptr ? *failure : local;
+  failed = {};
+  if (argv.empty() || argv[0].empty()) return Error(failed.reason = "exec: no command");
   int out_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) return Error(std::string("pipe: ") + std::strerror(errno));
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return Error(failed.reason = std::string("pipe: ") + std::strerror(errno));
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    const int err = errno;
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return Error(failed.reason = std::string("pipe: ") + std::strerror(err));
+  }
+  // Only our ends: the program writes as it always does.
+  fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
+  fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
 
   auto cargv = CArgv(argv);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
+  close(err_pipe[1]);
   if (rc != 0) {
     close(out_pipe[0]);
-    return SpawnError(argv[0], rc);
+    close(err_pipe[0]);
+    Error e = SpawnError(argv[0], rc);
+    failed.reason = e.message();
+    return e;
   }
 
   std::string output;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(out_pipe[0], buf, sizeof buf);
-    if (n > 0) {
-      output.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
+  std::string errors;
+  bool out_open = true;
+  bool err_open = true;
+  // Takes what is in the pipes now; false once the output passed its cap.
+  auto drain = [&]() -> bool {
+    char buf[4096];
+    for (auto [fd, open_flag, sink, cap] : {std::tuple{out_pipe[0], &out_open, &output, limits.max_output + 1},
+                                            std::tuple{err_pipe[0], &err_open, &errors, limits.max_error}}) {
+      while (*open_flag) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+          const std::size_t room = cap - std::min(cap, sink->size());
+          sink->append(buf, std::min(room, static_cast<std::size_t>(n)));
+        } else if (n == 0) {
+          *open_flag = false;
+        } else if (errno != EINTR) {
+          break;  // EAGAIN: nothing more for now
+        }
+      }
+    }
+    return output.size() <= limits.max_output;
+  };
+
+  const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+  int status = 0;
+  bool exited = false;
+  std::string stopped;
+  while (!exited) {
+    if (!drain()) {
+      stopped = "it wrote more than " + std::to_string(limits.max_output) + " bytes";
       break;
+    }
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      exited = true;
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      const auto ms = limits.timeout.count();
+      stopped = "no answer within " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+      break;
+    }
+    // Woken by output at once; the short cap notices the exit of a program whose pipes a
+    // child of its own keeps open.
+    pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0}, {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    poll(fds, 2, static_cast<int>(std::min<long long>(left, out_open || err_open ? 20 : 5)));
+  }
+  if (exited) {
+    (void)drain();  // what it wrote just before it exited
+  } else {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
   close(out_pipe[0]);
+  close(err_pipe[0]);
+  failed.error = errors;
 
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (!stopped.empty()) return Error(failed.reason = stopped);
+  if (output.size() > limits.max_output) {
+    return Error(failed.reason = "it wrote more than " + std::to_string(limits.max_output) + " bytes");
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return output;
-  if (WIFEXITED(status)) return Error("exit status " + std::to_string(WEXITSTATUS(status)));
-  if (WIFSIGNALED(status)) return Error(std::string("signal: ") + strsignal(WTERMSIG(status)));
-  return Error("command failed");
+  if (WIFEXITED(status)) return Error(failed.reason = "exit status " + std::to_string(WEXITSTATUS(status)));
+  if (WIFSIGNALED(status)) return Error(failed.reason = std::string("signal: ") + strsignal(WTERMSIG(status)));
+  return Error(failed.reason = "command failed");
 }
 
 Status StartDetached(const std::vector<std::string>& argv) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,10 +11,25 @@
 
 namespace melko {
 
+struct CaptureLimits {
+  std::chrono::milliseconds timeout{10000};  // then the program is killed
+  std::size_t max_output = 64 * 1024;        // standard output beyond this is a failure
+  std::size_t max_error = 4096;              // standard error kept for the failure's text
+};
+
+// What a program that did not succeed left behind.
+struct CaptureFailure {
+  std::string reason;  // "exit status 3", "signal: Killed", "no output within 10 s" ...
+  std::string error;   // the start of what it wrote to standard error
+};
+
 // Runs argv[0] (looked up on PATH when it has no slash) with the other words as its
-// arguments, standard input empty and standard error discarded, and returns what it wrote
-// to standard output. Fails when it cannot start or exits with a non-zero status.
-Result<std::string> RunCapture(const std::vector<std::string>& argv);
+// arguments, standard input empty, and returns what it wrote to standard output. Fails when
+// it cannot start, exits with a non-zero status, outlives the timeout or writes too much.
+// Reading stops when the program exits, even if a child it left behind holds the pipes.
+// On failure, `failure` (when given) receives the reason and its standard error.
+Result<std::string> RunCapture(const std::vector<std::string>& argv, const CaptureLimits& limits = {},
+                               CaptureFailure* failure = nullptr);
 
 // Starts argv without waiting for it; it is reaped in the background.
 Status StartDetached(const std::vector<std::string>& argv);

@@ -31,6 +31,12 @@ Result<CacheEntry> DecodeEntry(const std::string& key, const nlohmann::json& val
   return entry;
 }
 
+// Valid up to and including Expire, and never further ahead than one lifetime: an entry
+// written before the clock was stepped back would otherwise be served for hours.
+bool IsFresh(const CacheEntry& entry, const WallTime& now, std::chrono::nanoseconds lifetime) {
+  return !(now > entry.Expire) && !(entry.Expire > now.Plus(lifetime));
+}
+
 }  // namespace
 
 Result<std::string> EncodeEntries(const Entries& entries) {
@@ -84,7 +90,7 @@ Result<std::string> Cache::GetOrDo(const std::string& key, const Producer& produ
   auto entries = load();
   if (!entries) {
     log().Trace("cache failed read", {{"error", entries.error().message()}});
-  } else if (const auto it = entries->find(key); it != entries->end() && !(Now() > it->second.Expire)) {
+  } else if (const auto it = entries->find(key); it != entries->end() && IsFresh(it->second, Now(), lifetime)) {
     return it->second.Value;
   }
   return Do(key, producer, lifetime);

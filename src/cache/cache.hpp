@@ -56,6 +56,11 @@ class Cache {
                               std::chrono::nanoseconds lifetime) const;
   // Calls the producer and stores its text; the empty text when there is no producer.
   Result<std::string> Do(const std::string& key, const Producer& producer, std::chrono::nanoseconds lifetime) const;
+  // GetOrDo for long-running readers that share one request among processes: the look and
+  // the request run under a lock beside the file, so a second reader waits for the first
+  // one's answer instead of asking too. The entry tells when the value was stored.
+  Result<CacheEntry> GetEntryOrDoShared(const std::string& key, const Producer& producer,
+                                        std::chrono::nanoseconds lifetime) const;
   // Stores `value` under `key` for `lifetime`, keeping the other keys. A file that cannot be
   // read starts an empty map; a failed write is traced. Always returns `value`.
   Result<std::string> Put(const std::string& key, const std::string& value, std::chrono::nanoseconds lifetime) const;

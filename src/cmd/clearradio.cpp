@@ -1,4 +1,5 @@
 #include "cmd/command.hpp"
+#include "cmd/radio_interrupt.hpp"
 
 namespace melko::cmd {
 
@@ -10,7 +11,10 @@ CommandEntry ClearRadioCommand() {
       .long_help = "Wipes the radio playlist and creates an empty one, mostly for debugging or if something goes wrong",
       .rule = ArgRule::Any,
       .kind = Kind::Silent,
-      .handler = [](const Invocation& in) -> Status { return in.commands.ClearRadio(in.ctx); },
+      .handler = [](const Invocation& in) -> Status {
+        const RadioInterruptGuard interrupt;
+        return in.commands.ClearRadio(in.ctx);
+      },
   };
 }
 

@@ -31,9 +31,17 @@ std::string CommandList() {
   return out;
 }
 
-std::string Flags(std::string_view help_for, bool with_verbose, bool verbose_is_global) {
+std::string Flags(std::string_view help_for, bool with_verbose, bool verbose_is_global,
+                  const std::vector<FlagSpec>& own = {}) {
   std::string out = "Flags:\n";
-  const std::string help_line = "  -h, --help      help for " + std::string(help_for) + "\n";
+  // The help column sits three blanks after the longest flag, and never before column 18.
+  std::size_t column = 18;
+  const auto spelled = [](const FlagSpec& f) {
+    return "      --" + std::string(f.name) + (f.value_name.empty() ? "" : " " + std::string(f.value_name));
+  };
+  for (const auto& f : own) column = std::max(column, spelled(f).size() + 3);
+  for (const auto& f : own) out += Pad(spelled(f), column) + std::string(f.help) + "\n";
+  const std::string help_line = Pad("  -h, --help", column) + "help for " + std::string(help_for) + "\n";
   const std::string verbose_line = "  -v, --verbose   enable verbose logging\n";
   out += help_line;
   if (with_verbose && !verbose_is_global) out += verbose_line;
@@ -59,7 +67,7 @@ std::string CommandUsage(const CommandEntry& entry, bool with_verbose) {
     for (auto a : entry.aliases) out += ", " + std::string(a);
     out += "\n";
   }
-  out += "\n" + Flags(entry.name(), with_verbose, true);
+  out += "\n" + Flags(entry.name(), with_verbose, true, entry.flags);
   return out;
 }
 

@@ -4,16 +4,18 @@
 namespace melko::cmd {
 
 int initConfig(const Environment& env, std::ostream& err) {
-  config::ConfigFile() = config::MelkoPath(config::UserConfigDir(env), "client.yml");
+  auto dir = config::UserConfigDir(env);
+  if (!dir) {
+    err << dir.error().message() << "\n";
+    return 2;
+  }
+  config::ConfigFile() = config::MelkoPath(*dir, "client.yml");
   auto loaded = config::LoadValues(config::ConfigFile(), env);
   if (!loaded) {
     err << loaded.error().message() << "\n";
     return 2;
   }
-  if (auto secret = config::ApplySecretCommand(*loaded); !secret) {
-    err << secret.error().message() << "\n";
-    return 2;
-  }
+  // client_secret_cmd runs only when a token request needs the secret (see auth::GetClient).
   config::ProcessValues() = std::move(*loaded);
   return 0;
 }

@@ -9,7 +9,7 @@ CommandEntry LikeCommand() {
       .short_help = "Likes song",
       .long_help = "Likes song",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Like(in.ctx); },
   };
 }

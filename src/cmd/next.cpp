@@ -9,7 +9,7 @@ CommandEntry NextCommand() {
       .short_help = "Skip to next song or skip the specified number of tracks",
       .long_help = "Skip to next song of skip the specified number of tracks",
       .rule = ArgRule::AtMostOne,
-      .kind = Kind::Report,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status {
         int amount = 1;
         if (!in.args.empty()) {

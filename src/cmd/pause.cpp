@@ -9,7 +9,7 @@ CommandEntry PauseCommand() {
       .short_help = "Pauses spotify",
       .long_help = "Pauses currently playing song on spotify",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Pause(in.ctx); },
   };
 }

@@ -9,7 +9,7 @@ CommandEntry PlayCommand() {
       .short_help = "Plays spotify",
       .long_help = "Plays queued song on spotify, uses last used device and activates it if needed",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Play(in.ctx); },
   };
 }

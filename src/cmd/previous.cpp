@@ -9,7 +9,7 @@ CommandEntry PreviousCommand() {
       .short_help = "goes to previous song",
       .long_help = "if song is playing it will start over, if close to begining of song it will go to previous song",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Previous(in.ctx); },
   };
 }

@@ -1,4 +1,5 @@
 #include "cmd/command.hpp"
+#include "cmd/radio_interrupt.hpp"
 
 namespace melko::cmd {
 
@@ -10,7 +11,10 @@ CommandEntry RadioCommand() {
       .long_help = "Starts radio",
       .rule = ArgRule::Any,
       .kind = Kind::Report,
-      .handler = [](const Invocation& in) -> Status { return in.commands.Radio(in.ctx); },
+      .handler = [](const Invocation& in) -> Status {
+        const RadioInterruptGuard interrupt;
+        return in.commands.Radio(in.ctx);
+      },
   };
 }
 

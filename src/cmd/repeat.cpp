@@ -9,7 +9,7 @@ CommandEntry RepeatCommand() {
       .short_help = "Toggles repeat",
       .long_help = "Switches between repeating your current context or not, spotifyd does not support single track loops",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Repeat(in.ctx); },
   };
 }

@@ -1,11 +1,10 @@
 #include "cmd/root.hpp"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 #include <memory>
 #include <set>
-
-#include <CLI/CLI.hpp>
 
 #include "cmd/completion.hpp"
 #include "cmd/help_text.hpp"
@@ -16,6 +15,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
+constexpr int kExitLogin = 2;
 
 struct Parsed {
   const CommandEntry* entry = nullptr;  // nullptr: none, or the help command
@@ -72,12 +72,12 @@ bool IsKnownCommand(const std::string& word) {
 
 const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
-      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),    LikeCommand(),        LinkCommand(),
-      LinkContextCommand(), MuteCommand(),       NextCommand(),       NowPlayingCommand(),  PauseCommand(),
-      PlayCommand(),        PlayUrlCommand(),    PreviousCommand(),   RadioCommand(),       RefillRadioCommand(),
-      RepeatCommand(),      SeekCommand(),       SetDeviceCommand(),  ShuffleCommand(),     StatusCommand(),
-      TogglePlayCommand(),  TracksCommand(),     TuiCommand(),        UnlikeCommand(),      UnmuteCommand(),
-      VolumeCommand(),
+      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(), LikeCommand(),      LinkCommand(),
+      LinkContextCommand(), MprisCommand(),      MuteCommand(),    NextCommand(),      NowPlayingCommand(),
+      PauseCommand(),       PlayCommand(),       PlayUrlCommand(), PreviousCommand(),  RadioCommand(),
+      RefillRadioCommand(), RepeatCommand(),     SeekCommand(),    SetDeviceCommand(), ShuffleCommand(),
+      StatusCommand(),      TogglePlayCommand(), TracksCommand(),  TuiCommand(),       UnlikeCommand(),
+      UnmuteCommand(),      VolumeCommand(),
   };
   return table;
 }
@@ -111,8 +111,18 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     return arg_slots.back().get();
   };
   std::vector<std::vector<std::string>*> slot_of;
+  std::vector<std::unique_ptr<std::string>> flag_slots;
   for (const auto& entry : CommandTable()) {
     CLI::App* sub = app.add_subcommand(std::string(entry.name()), std::string(entry.short_help));
+    for (const auto& flag : entry.flags) {
+      const std::string name = "--" + std::string(flag.name);
+      if (flag.value_name.empty()) {
+        sub->add_flag(name)->description(std::string(flag.help));
+      } else {
+        flag_slots.push_back(std::make_unique<std::string>());
+        sub->add_option(name, *flag_slots.back(), std::string(flag.help));
+      }
+    }
     taken.insert(std::string(entry.name()));
     for (auto alias : entry.aliases) {
       // The first command that claims a word keeps it (so "s" is play, not seek).
@@ -145,7 +155,8 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   } catch (const CLI::ParseError& e) {
     const CommandEntry* entry = selected();
     if (entry == nullptr && !help_cmd->parsed()) {
-      auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+      auto first =
+          std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
       if (first != args.end() && !IsKnownCommand(*first)) {
         const std::string text = "unknown command \"" + *first + "\" for \"melko\"";
         run.err << "Error: " << text << "\nRun 'melko --help' for usage.\n";
@@ -188,14 +199,31 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   if (auto rule = CheckArgRule(*entry, cmd_args); !rule) {
     return ReportFailure(run, rule.error().message(), usage_of(entry));
   }
+  FlagValues flags;
+  for (const auto& flag : entry->flags) {
+    const CLI::Option* option = subs[index].first->get_option("--" + std::string(flag.name));
+    if (option->count() == 0) continue;
+    flags[std::string(flag.name)] = flag.value_name.empty() ? std::string() : option->as<std::string>();
+  }
+  if (entry->check_flags != nullptr) {
+    if (auto checked = entry->check_flags(flags); !checked) {
+      return ReportFailure(run, checked.error().message(), usage_of(entry));
+    }
+  }
 
   // The one run context and the one operations object of this process.
   gctx::Context ctx = gctx::NewContext();
   commands::Commands commands(ctx, run.out, run.fatal);
-  const Invocation invocation{ctx, commands, cmd_args, run.out};
+  const Invocation invocation{ctx, commands, cmd_args, run.out, run.err, flags};
   const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
+  // A login that is gone ends every command alike, as a failed login at start-up does.
+  if (commands::isLoginGone(result.error())) {
+    run.err << result.error().message() << "\n";
+    run.err.flush();
+    return kExitLogin;
+  }
   switch (entry->kind) {
     case Kind::Silent:
       return kExitOk;
@@ -205,6 +233,13 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       return kExitError;
     case Kind::Report:
       return ReportFailure(run, result.error().message(), usage_of(entry));
+    case Kind::Stderr:
+      run.err << "Error: " << result.error().message() << "\n";
+      run.err.flush();
+      return kExitError;
+    case Kind::Control:
+      if (commands::IsNothingToDo(result.error())) return kExitOk;
+      return ReportFailure(run, result.error().message(), "");
   }
   return kExitOk;
 }

@@ -9,7 +9,7 @@ CommandEntry SeekCommand() {
       .short_help = "seek forward/backward or to a given second",
       .long_help = "Seeks forward or backward, or seeks to a given position in seconds",
       .rule = ArgRule::AtLeastOne,
-      .kind = Kind::Report,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status {
         const std::string& word = in.args[0];
         if (word == "forward" || word == "f") return in.commands.Seek(in.ctx, true);

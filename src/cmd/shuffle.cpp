@@ -9,7 +9,7 @@ CommandEntry ShuffleCommand() {
       .short_help = "Toggles shuffle",
       .long_help = "Enables shuffle if it is currently disabled or disables it if it is currently active",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Shuffle(in.ctx); },
   };
 }

@@ -9,7 +9,7 @@ CommandEntry UnlikeCommand() {
       .short_help = "unlikes song",
       .long_help = "unlikes song",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Unlike(in.ctx); },
   };
 }

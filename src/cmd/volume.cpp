@@ -9,7 +9,7 @@ CommandEntry VolumeCommand() {
       .short_help = "sets the volume",
       .long_help = "Sets the volume to the given percent [0-100] or increases/decreases by 5 percent if you say up or down",
       .rule = ArgRule::AtLeastOne,
-      .kind = Kind::Report,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status {
         const std::string& word = in.args[0];
         if (word == "up") return in.commands.ChangeVolume(in.ctx, 5);

@@ -1,11 +1,13 @@
 // The lazily created, authorised client shared by every operation.
+#include "spotify/client.hpp"
+
 #include <mutex>
 
 #include "auth/login.hpp"
+#include "auth/oauth.hpp"
 #include "base/env.hpp"
 #include "commands/commands.hpp"
 #include "config/values.hpp"
-#include "spotify/client.hpp"
 #include "spotify/user.hpp"
 
 namespace melko::commands {
@@ -19,9 +21,19 @@ spotify::Client& Commands::Client() {
   return *cl;
 }
 
+// Asked for only by the callers that use it: no command needs the user's id today, so
+// creating the client costs no request of its own.
 std::string Commands::User() {
-  Client();
-  std::shared_lock lock(mu);
+  spotify::Client& client = Client();
+  std::unique_lock lock(mu);
+  if (user.empty()) {
+    auto me = spotify::CurrentUser(client, Context);
+    if (!me) {
+      fatal_(2, me.error().message());
+      std::abort();  // a fatal handler never returns
+    }
+    user = me->id;
+  }
   return user;
 }
 
@@ -40,13 +52,10 @@ std::unique_ptr<spotify::Client> Commands::connectClient() {
     fatal_(2, client.error().message());
     std::abort();  // a fatal handler never returns
   }
-  auto me = spotify::CurrentUser(**client, Context);
-  if (!me) {
-    fatal_(2, me.error().message());
-    std::abort();
-  }
-  user = me->id;
+  (*client)->UseFacts(facts_);
   return std::move(*client);
 }
+
+bool isLoginGone(const Error& err) { return err.reason() == auth::kInvalidGrant; }
 
 }  // namespace melko::commands

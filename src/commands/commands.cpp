@@ -5,10 +5,19 @@
 
 #include "auth/login.hpp"
 #include "base/env.hpp"
+#include "base/task_pool.hpp"
 #include "config/values.hpp"
+#include "recommend/source.hpp"
 #include "spotify/client.hpp"
+#include "spotify/service_facts.hpp"
 
 namespace melko::commands {
+namespace {
+
+// The most requests a radio sends at once: four follow-up lists, the first batch and the pause.
+constexpr std::size_t kWorkers = 6;
+
+}  // namespace
 
 void DefaultFatal(int code, const std::string& message) {
   std::cout.flush();
@@ -23,23 +32,26 @@ void DefaultFatal(int code, const std::string& message) {
 Settings DefaultSettings() {
   const Environment env = ProcessEnvironment();
   const auto tmp = env("TMPDIR");
+  const auto config_dir = config::UserConfigDir(env);
   return {
-      .config_dir = config::UserConfigDir(env),
-      .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
-      .api_base = spotify::DefaultApiBase(),
-      .accounts_base = auth::DefaultAccountsBase(),
-      .open_browser = auth::OpenWithXdgOpen,
-      .clock = std::make_shared<SystemClock>(),
+      // Start-up refuses to run a command when there is no configuration folder at all.
+      .config_dir = config_dir ? *config_dir : "", .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
+      .api_base = spotify::DefaultApiBase(),       .accounts_base = auth::DefaultAccountsBase(),
+      .open_browser = auth::OpenWithXdgOpen,       .clock = std::make_shared<SystemClock>(),
       .random = std::make_shared<SystemRandom>(),
   };
 }
 
 Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal, Settings settings)
-    : Context(context), out_(out), fatal_(std::move(fatal)), settings_(std::move(settings)) {}
+    : Context(context),
+      out_(out),
+      fatal_(std::move(fatal)),
+      settings_(std::move(settings)),
+      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)),
+      recommender_(std::make_unique<recommend::Source>(*facts_)),
+      workers_(std::make_unique<TaskPool>(kWorkers)) {}
 
-std::string Commands::MelkoFile(const std::string& leaf) const {
-  return config::MelkoPath(settings_.config_dir, leaf);
-}
+std::string Commands::MelkoFile(const std::string& leaf) const { return config::MelkoPath(settings_.config_dir, leaf); }
 
 Commands::~Commands() = default;
 

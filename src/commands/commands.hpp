@@ -6,11 +6,13 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
 #include "base/random.hpp"
 #include "base/wall_time.hpp"
+#include "commands/now_state.hpp"
 #include "gctx/context.hpp"
 #include "spotify/records/album.hpp"
 #include "spotify/records/artist.hpp"
@@ -22,13 +24,23 @@
 #include "spotify/records/simplified_track.hpp"
 #include "spotify/records/track.hpp"
 
+namespace melko {
+class TaskPool;
+}
+
 namespace melko::spotify {
 class Client;
-}
+class ServiceFacts;
+}  // namespace melko::spotify
+
+namespace melko::recommend {
+class Source;
+}  // namespace melko::recommend
 
 namespace melko::commands {
 
-class SeenTracks;  // the radio's store of track ids already used (radio_store.hpp)
+class SeenTracks;   // the radio's store of track ids already used (radio_store.hpp)
+class NowTemplate;  // the nowplaying --format template (now_template.hpp)
 
 // The radio playlist with an open handle on its store of used tracks.
 struct RadioPlaylist {
@@ -91,6 +103,9 @@ class Commands {
   melko::Status ChangeVolume(gctx::Context& ctx, int step);
   melko::Status Shuffle(gctx::Context& ctx);
   melko::Status Repeat(gctx::Context& ctx);
+  // Shuffle on or off, and repeat off, track or context, as given (the desktop bridge).
+  melko::Status SetShuffle(gctx::Context& ctx, bool on);
+  melko::Status SetRepeat(gctx::Context& ctx, const std::string& mode);
   melko::Status Like(gctx::Context& ctx);
   melko::Status Unlike(gctx::Context& ctx);
   melko::Status QueueSong(gctx::Context& ctx, const std::string& track_id);
@@ -112,6 +127,16 @@ class Commands {
   Result<std::string> FormatState(const spotify::PlaybackState& state);
   melko::Status NowPlaying(gctx::Context& ctx);
   melko::Status PrintPlaying(const spotify::CurrentlyPlaying& current);
+  // What plays now, from the playback state that status caches, shared among processes;
+  // the progress is moved on to the current time. `fresh` asks Spotify whatever the cache
+  // holds (after a control) and stores the answer for the others.
+  Result<NowState> CurrentState(gctx::Context& ctx, bool fresh = false);
+  melko::Status NowPlayingFormat(gctx::Context& ctx, const NowTemplate& format);
+  melko::Status StatusWaybar(gctx::Context& ctx);
+  // Prints `render` of the state at once and again whenever the text changes, asking
+  // Spotify only when the shared state is stale and backing off on failures. Returns when
+  // the output is gone; a failure to reach Spotify never ends it.
+  melko::Status Follow(gctx::Context& ctx, const NowRenderer& render, const FollowHooks& hooks);
   Result<std::string> Link(gctx::Context& ctx);
   Result<std::string> LinkContext(gctx::Context& ctx);
 
@@ -149,6 +174,14 @@ class Commands {
   const Settings& settings() const { return settings_; }
   // `leaf` in the melko folder of the configuration directory.
   std::string MelkoFile(const std::string& leaf) const;
+  // What this process and the ones before it learnt about how the service treats this
+  // application (kept in the melko folder's service.json).
+  spotify::ServiceFacts& Facts() const { return *facts_; }
+  // The recommendations behind every radio step (the service's, or melko's own).
+  recommend::Source& Recommender() const { return *recommender_; }
+
+  // Worker threads for requests that run side by side; each keeps its connection.
+  TaskPool& Workers() { return *workers_; }
 
  private:
   std::unique_ptr<spotify::Client> connectClient();
@@ -156,9 +189,12 @@ class Commands {
   std::ostream& out_;
   FatalHandler fatal_;
   Settings settings_;
+  std::shared_ptr<spotify::ServiceFacts> facts_;
+  std::unique_ptr<recommend::Source> recommender_;
   std::unique_ptr<spotify::Client> cl;
   std::shared_mutex mu;
   std::string user;
+  std::unique_ptr<TaskPool> workers_;  // after `cl`: its tasks use the client
 };
 
 // Writes the devices as an indented JSON list and a newline.
@@ -167,8 +203,21 @@ melko::Status PrintDevices(std::ostream& out, const std::vector<spotify::Device>
 // The failure of a player request when no device is active.
 bool isNoActiveError(const Error& err);
 
-// True when `err` (or an error it wraps) is the accounts service refusing to refresh the login: nothing
-// works again until the user signs in anew.
-bool IsLoginRefused(const Error& err);
+// The reason of melko's own "nothing is playing" failures.
+inline constexpr std::string_view kNothingPlayingReason = "NOTHING_PLAYING";
+// True when a control's failure only means there was nothing to do: the player already is
+// where the command would take it (pause while paused), or nothing is playing.
+bool IsNothingToDo(const Error& err);
+
+// A request failed because the stored login is gone for good (the service refused the
+// refresh token): the failure of a login, whatever the command.
+bool isLoginGone(const Error& err);
+
+// The refusal of a radio operation that would not wait for another one to finish.
+bool IsRadioBusy(const Error& err);
+
+// Asks the radio operation under way to stop at its next safe point: what it has begun is
+// finished or undone first. Safe to call from a signal handler.
+void InterruptRadio() noexcept;
 
 }  // namespace melko::commands

@@ -1,6 +1,5 @@
 // The reads the terminal interface makes beside its lists: the playback state, the name of the context
 // being played and the devices.
-#include "auth/oauth.hpp"
 #include "commands/commands.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
@@ -38,12 +37,6 @@ Result<std::vector<spotify::Device>> Commands::DeviceList(gctx::Context& ctx) {
 Result<spotify::CursorPaging<spotify::Artist>> Commands::UserArtistsAfter(gctx::Context& ctx,
                                                                           const std::optional<std::string>& after) {
   return spotify::FollowedArtistsAfter(Client(), ctx, 50, after);
-}
-
-bool IsLoginRefused(const Error& err) {
-  for (const Error* e = &err; e != nullptr; e = e->cause())
-    if (e->reason() == auth::kInvalidGrant) return true;
-  return false;
 }
 
 }  // namespace melko::commands

@@ -1,19 +1,30 @@
 // The player controls: each a short sequence of Web API requests, some of them recovering from
 // "no active device" by transferring playback to the saved device and asking again.
+#include "spotify/player.hpp"
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <string_view>
 
 #include "commands/commands.hpp"
 #include "commands/radio_internal.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
-#include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
 
 namespace melko::commands {
 namespace {
 
 constexpr int kSeekStepMs = 5000;
+// `next <n>` outside an album or playlist sends one skip per track; more than this many is
+// not a skip but a flood of requests.
+constexpr int kMaxSkips = 50;
+// A rate limit this short is waited out once during `next <n>`; a longer one ends it.
+constexpr std::chrono::seconds kShortRateLimit{2};
 constexpr int kPageSize = 50;
 constexpr int kLikedSongsPages = 5;
 // How far into an album or playlist `next <n>` looks for the playing track.
@@ -33,7 +44,22 @@ std::optional<std::string> UriId(const std::string& uri) {
   return id;
 }
 
-Error NothingPlaying() { return Error("nothing is playing"); }
+Error NothingToDo(std::string text) {
+  Error e(std::move(text));
+  e.set_reason(std::string(kNothingPlayingReason));
+  return e;
+}
+
+Error NothingPlaying() { return NothingToDo("nothing is playing"); }
+
+// Waits `d` unless the run is cancelled first; false when it was.
+bool WaitOut(const gctx::Context& ctx, std::chrono::seconds d) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  (void)cv.wait_for(lock, ctx.cancel(), d, [] { return false; });
+  return !ctx.Cancelled();
+}
 
 // The id of the playing track; an episode, an ad or nothing at all has none.
 Result<std::string> PlayingTrackId(const std::optional<spotify::CurrentlyPlaying>& current) {
@@ -96,8 +122,9 @@ melko::Status Commands::Pause(gctx::Context& ctx) { return spotify::PlayerPause(
 
 melko::Status Commands::Previous(gctx::Context& ctx) { return spotify::PlayerPrevious(Client(), ctx); }
 
+// The service refuses a negative position; before the start is the start.
 melko::Status Commands::SetPosition(gctx::Context& ctx, int position_ms) {
-  return spotify::PlayerSeek(Client(), ctx, position_ms);
+  return spotify::PlayerSeek(Client(), ctx, std::max(position_ms, 0));
 }
 
 melko::Status Commands::SetVolume(gctx::Context& ctx, int percent) {
@@ -109,13 +136,14 @@ melko::Status Commands::Seek(gctx::Context& ctx, bool forward) {
   if (!current) return current.error();
   if (!*current) return NothingPlaying();
   const std::int64_t progress = (*current)->progress_ms.value_or(0);
-  return spotify::PlayerSeek(Client(), ctx, forward ? progress + kSeekStepMs : progress - kSeekStepMs);
+  const std::int64_t target = forward ? progress + kSeekStepMs : std::max<std::int64_t>(progress - kSeekStepMs, 0);
+  return spotify::PlayerSeek(Client(), ctx, target);
 }
 
 melko::Status Commands::ChangeVolume(gctx::Context& ctx, int step) {
   auto state = spotify::PlayerState(Client(), ctx);
   if (!state) return state.error();
-  if (!*state || !(*state)->device) return Error("no device is playing");
+  if (!*state || !(*state)->device) return NothingToDo("no device is playing");
   const int volume = std::clamp((*state)->device->volume_percent.value_or(0) + step, 0, 100);
   return spotify::PlayerVolume(Client(), ctx, volume);
 }
@@ -145,7 +173,8 @@ melko::Status Commands::Unlike(gctx::Context& ctx) {
 
 melko::Status Commands::Shuffle(gctx::Context& ctx) {
   auto state = spotify::PlayerState(Client(), ctx);
-  if (!state || !*state) return Error("Failed to get current playstate");
+  if (!state) return Error::Wrap("Failed to get current playstate: %w", state.error());
+  if (!*state) return NothingToDo("Failed to get current playstate");
   const bool shuffle = !(*state)->shuffle_state;
   if (auto set = spotify::PlayerShuffle(Client(), ctx, shuffle); !set) return set;
   ctx.Println("Shuffle set to", shuffle);
@@ -154,11 +183,18 @@ melko::Status Commands::Shuffle(gctx::Context& ctx) {
 
 melko::Status Commands::Repeat(gctx::Context& ctx) {
   auto state = spotify::PlayerState(Client(), ctx);
-  if (!state || !*state) return Error("Failed to get current playstate");
+  if (!state) return Error::Wrap("Failed to get current playstate: %w", state.error());
+  if (!*state) return NothingToDo("Failed to get current playstate");
   const std::string repeat = (*state)->repeat_state == "off" ? "context" : "off";
   if (auto set = spotify::PlayerRepeat(Client(), ctx, repeat); !set) return set;
   ctx.Println("Repeat set to", repeat);
   return {};
+}
+
+melko::Status Commands::SetShuffle(gctx::Context& ctx, bool on) { return spotify::PlayerShuffle(Client(), ctx, on); }
+
+melko::Status Commands::SetRepeat(gctx::Context& ctx, const std::string& mode) {
+  return spotify::PlayerRepeat(Client(), ctx, mode);
 }
 
 melko::Status Commands::QueueSong(gctx::Context& ctx, const std::string& track_id) {
@@ -211,12 +247,23 @@ melko::Status Commands::Next(gctx::Context& ctx, int amount) {
       if (ids.empty() || (page + 1) * kPageSize >= total) break;
     }
     if (index) {
-      (void)spotify::PlayerPlay(Client(), ctx, {.context_uri = context->uri, .offset_position = *index + amount});
-      return {};
+      return spotify::PlayerPlay(Client(), ctx, {.context_uri = context->uri, .offset_position = *index + amount});
     }
     // The track is not in its context as far as it was read: skip one by one instead.
   }
-  for (int i = 0; i < amount; ++i) (void)spotify::PlayerNext(Client(), ctx);
+  // One request per skip, so a bounded number of them, ending at the first failure. A short
+  // rate limit is waited out once; a longer one ends the skips with its advice.
+  bool waited = false;
+  for (int i = 0; i < std::min(amount, kMaxSkips); ++i) {
+    auto skipped = spotify::PlayerNext(Client(), ctx);
+    if (!skipped && skipped.error().http_status() == 429 && !waited &&
+        skipped.error().retry_after().value_or(INT_MAX) <= kShortRateLimit.count()) {
+      waited = true;
+      if (!WaitOut(ctx, std::chrono::seconds(*skipped.error().retry_after()))) return skipped;
+      skipped = spotify::PlayerNext(Client(), ctx);
+    }
+    if (!skipped) return skipped;
+  }
   return {};
 }
 
@@ -228,7 +275,8 @@ melko::Status Commands::PlayUrl(gctx::Context& ctx, const std::vector<std::strin
   }
   const auto pieces = SplitPath(*path);
   if (pieces.size() < 3 || pieces[2].empty()) {
-    return Error("playurl: \"" + link + "\" names no track; expected a link such as https://open.spotify.com/track/<id>");
+    return Error("playurl: \"" + link +
+                 "\" names no track; expected a link such as https://open.spotify.com/track/<id>");
   }
   const std::string uri = TrackUri(pieces[2]);
   auto queued = spotify::PlayerQueueAdd(Client(), ctx, uri);
@@ -260,12 +308,13 @@ melko::Status Commands::PlaySongInPlaylist(gctx::Context& ctx, const std::string
 }
 
 melko::Status Commands::PlayLikedSongs(gctx::Context& ctx, int position) {
-  // The saved tracks play through the radio playlist, so this is a radio operation too.
-  auto lock = radio::Serialise();
-  if (auto cleared = radio::Clear(*this, ctx); !cleared) return cleared;
-  auto liked = radio::GetPlaylist(*this, ctx, "Saved Songs");
-  if (!liked) return liked.error();
-  const std::string& playlist_id = liked->playlist.id;
+  // The saved tracks play through the radio playlist, so this is a radio operation too, and
+  // like a new radio it replaces the old one only once it has its first tracks.
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
+  auto replacing = radio::Replacement::Begin(*this, ctx);
+  if (!replacing) return replacing.error();
+  radio::Replacement& r = *replacing;
 
   // Fetching a page may fail the operation; adding it does so only for the first page.
   auto add_page = [&](int offset, bool must_add) -> Result<std::size_t> {
@@ -276,26 +325,34 @@ melko::Status Commands::PlayLikedSongs(gctx::Context& ctx, int position) {
       if (saved.track.id) uris.push_back(TrackUri(*saved.track.id));
     }
     if (!uris.empty()) {
-      auto added = spotify::AddPlaylistItems(Client(), ctx, playlist_id, uris);
+      auto added = spotify::AddPlaylistItems(Client(), ctx, r.radio().playlist.id, uris);
       if (!added && must_add) return added.error();
     }
     return page->items.size();
   };
 
+  if (auto created = r.Create("Saved Songs"); !created) return created.error();
   auto first = add_page(position, true);
-  if (!first) return first.error();
+  melko::Status adopted = first ? r.Adopt({}) : melko::Status(first.error());
+  if (adopted && radio::Interrupted()) adopted = radio::InterruptedError();
+  if (!adopted) {
+    r.Abandon();
+    return adopted;
+  }
+  (void)spotify::PlayerPause(Client(), ctx);
+  const std::string& uri = r.radio().playlist.uri;
 
   melko::Status remembered;
-  auto started = spotify::PlayerPlay(Client(), ctx, {.context_uri = liked->playlist.uri, .offset_position = 0});
+  auto started = spotify::PlayerPlay(Client(), ctx, {.context_uri = uri, .offset_position = 0});
   if (!started && isNoActiveError(started.error())) {
     auto device = activateDevice(ctx);
     if (!device) return device.error();
-    auto retried = spotify::PlayerPlay(
-        Client(), ctx, {.device_id = *device, .context_uri = liked->playlist.uri, .offset_position = 0});
+    auto retried = spotify::PlayerPlay(Client(), ctx, {.device_id = *device, .context_uri = uri, .offset_position = 0});
     if (!retried) return retried;
   } else if (!started) {
     remembered = started;
   }
+  if (auto finished = r.Finish(); !finished) remembered = finished;
 
   // Playback has started; the rest of the saved tracks follow while it plays.
   std::size_t last = *first;
@@ -305,6 +362,18 @@ melko::Status Commands::PlayLikedSongs(gctx::Context& ctx, int position) {
     last = *more;
   }
   return remembered;
+}
+
+bool IsNothingToDo(const Error& err) {
+  // Player refusals that mean the player already is where the command would take it, or that
+  // there is nothing it could act on. "Restriction violated" (reason UNKNOWN) is what the
+  // service answers today for pausing while paused and the like.
+  static constexpr std::string_view kReasons[] = {
+      kNothingPlayingReason, "NO_ACTIVE_DEVICE", "ALREADY_PAUSED", "ALREADY_PLAYING",
+      "NOT_PAUSED",          "NO_PREV_TRACK",    "NO_NEXT_TRACK",
+  };
+  if (err.http_status() == 403 && err.reason() == "UNKNOWN") return true;
+  return std::find(std::begin(kReasons), std::end(kReasons), err.reason()) != std::end(kReasons);
 }
 
 }  // namespace melko::commands

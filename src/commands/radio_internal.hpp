@@ -18,9 +18,30 @@
 
 namespace melko::commands::radio {
 
+// What a radio operation does when another one holds the lock.
+enum class IfBusy {
+  Wait,    // a new radio or a clear waits for the other to finish
+  GiveUp,  // a refill leaves the radio to the operation under way
+};
+
 // Held for the whole of each radio operation: the radio file and the store assume one
-// operation at a time, and the interface may start two at once.
-std::unique_lock<std::mutex> Serialise();
+// operation at a time, across the interface's tasks and across melko processes.
+class OperationLock {
+ public:
+  OperationLock(std::unique_lock<std::mutex> inner, int fd);
+  OperationLock(OperationLock&& other) noexcept;
+  OperationLock& operator=(OperationLock&&) = delete;
+  ~OperationLock();
+
+ private:
+  std::unique_lock<std::mutex> inner_;
+  int fd_;
+};
+Result<OperationLock> Serialise(const Commands& c, IfBusy if_busy = IfBusy::Wait);
+
+// Whether InterruptRadio was called; the operations look at it between their steps.
+bool Interrupted();
+Error InterruptedError();
 
 inline constexpr int kPageSize = 50;
 
@@ -56,29 +77,78 @@ void Shuffle(Random& random, std::vector<T>& items) {
 // gives nullopt (there is nothing to seed from).
 std::optional<std::size_t> InnerSeedIndex(Random& random, std::size_t count);
 
+inline constexpr const char* kNameSuffix = " - autoradio";
+inline constexpr const char* kDescription = "Automanaged radio playlist";
+
+// The playlist melko/radio.json names; nullopt when no radio is recorded.
+Result<std::optional<spotify::Playlist>> Recorded(Commands& c);
+// Writes melko/radio.json naming `playlist`.
+Status Record(Commands& c, const spotify::Playlist& playlist);
+// Forgets the recorded radio: its table (when the store is open) and its file.
+void Forget(Commands& c, SeenTracks* store);
+// The pending record, written before a radio playlist is created and deleted once no
+// playlist but the recorded one is left: while it exists, the account may hold radio
+// playlists that no file names.
+Status MarkPending(Commands& c, const std::string& name);
+void ClearPending(Commands& c);
+// When a pending record was left behind, removes melko's own radio playlists other than
+// the recorded one from the library, then the record. Sends nothing otherwise.
+Status SweepOrphans(Commands& c, gctx::Context& ctx);
+// Takes a playlist out of the library; one that no longer exists (404) counts as removed.
+Status Remove(Commands& c, gctx::Context& ctx, const std::string& id);
+// The create request of a radio playlist called `name` + " - autoradio".
+Result<spotify::Playlist> CreateRadio(Commands& c, gctx::Context& ctx, const std::string& name);
+
 Result<RadioPlaylist> GetPlaylist(Commands& c, gctx::Context& ctx, const std::string& name);
 Result<RadioPlaylist> CreatePlaylist(Commands& c, gctx::Context& ctx, const std::string& name);
 Status Clear(Commands& c, gctx::Context& ctx);
 
+// A new radio taking the place of the recorded one. Nothing of the old radio changes until
+// the new one has its playlist and first tracks; the old one leaves the library last.
+class Replacement {
+ public:
+  // Clears up after an interrupted run, opens and checks the store and marks the radio
+  // pending. Sends no request unless there is something to clear up.
+  static Result<Replacement> Begin(Commands& c, gctx::Context& ctx);
+  // Creates the new playlist; on failure the old radio stays as it was.
+  Result<spotify::Playlist> Create(const std::string& name);
+  // Makes the created playlist the radio, its store holding `placed`.
+  Status Adopt(const std::vector<std::string>& placed);
+  // Before Adopt: takes the created playlist out of the library again; the old radio stays.
+  void Abandon();
+  // After Adopt: takes the old radio out of the library.
+  Status Finish();
+
+  const RadioPlaylist& radio() const { return radio_; }
+
+ private:
+  Replacement(Commands& c, gctx::Context& ctx) : c_(&c), ctx_(&ctx) {}
+  Commands* c_;
+  gctx::Context* ctx_;
+  std::optional<spotify::Playlist> old_;
+  RadioPlaylist radio_;  // the new playlist and the store
+  bool created_ = false;
+};
+
 // The common road of the radio builders, from clearing the old radio to the follow-up
 // batches; what differs between them is said here.
 struct Start {
-  std::string name;                      // put in front of " - autoradio"
-  std::optional<std::string> lead_id;    // first track of the first batch
-  bool record_lead = false;              // whether that first track is recorded
-  std::vector<std::string> recommended;  // the first recommendation list
-  bool play_retries = true;              // activation and one retry on "no active device";
-                                         // false: every play error is ignored
-  bool repeat = true;                    // whether the repeat request follows the play request
+  std::string name;                    // put in front of " - autoradio"
+  std::optional<std::string> lead_id;  // first track of the first batch
+  bool record_lead = false;            // whether that first track is recorded
+  // Asks for the first recommendation list (sent while the old radio is set aside).
+  std::function<Result<std::vector<std::string>>()> recommend;
+  bool play_retries = true;  // activation and one retry on "no active device";
+                             // false: every play error is ignored
+  bool repeat = true;        // whether the repeat request follows the play request
   // Called just before the play request: position_ms to send, nullopt to leave it out.
   std::function<std::optional<std::int64_t>()> position;
 };
 Status Build(Commands& c, gctx::Context& ctx, const Start& start);
 
-// Four times: a recommendation request seeded by one inner entry of `recommended`, and an add
-// request with its unrecorded tracks (recording them), sent even when empty.
-Status FollowUpBatches(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio,
-                       const std::vector<std::string>& recommended);
+// Adds `ids` to the radio and then records them: the store never holds a track that the
+// playlist was not given.
+Status AddAndRecord(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio, const std::vector<std::string>& ids);
 
 Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack& track, std::int64_t position_ms);
 Status GivenList(Commands& c, gctx::Context& ctx, const std::vector<std::string>& seed_ids, const std::string& name);

@@ -1,9 +1,9 @@
 // Radios seeded by a short list of tracks, and the three ways of choosing that list at
 // random from one page of a playlist, an album or the saved tracks.
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/library.hpp"
 #include "spotify/playlists.hpp"
-#include "spotify/recommendations.hpp"
 
 namespace melko::commands {
 namespace radio {
@@ -34,14 +34,16 @@ std::optional<std::string> SavedId(const spotify::SavedTrack& saved) {
 }  // namespace
 
 Status GivenList(Commands& c, gctx::Context& ctx, const std::vector<std::string>& seed_ids, const std::string& name) {
-  // An empty or too long seed list is refused here, before anything changes.
-  auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = seed_ids}, kListRecommendations);
-  if (!recs) return recs.error();
+  // An empty or too long seed list is refused by the request, before anything changes.
   return Build(c, ctx,
                {.name = name,
-                .lead_id = seed_ids.front(),
+                .lead_id = seed_ids.empty() ? std::nullopt : std::optional<std::string>(seed_ids.front()),
                 .record_lead = false,
-                .recommended = RecommendedIds(*recs),
+                .recommend = [&]() -> Result<std::vector<std::string>> {
+                  auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = seed_ids}, kListRecommendations);
+                  if (!recs) return recs.error();
+                  return RecommendedIds(*recs);
+                },
                 .play_retries = true,
                 .repeat = false});
 }
@@ -50,12 +52,14 @@ Status GivenList(Commands& c, gctx::Context& ctx, const std::vector<std::string>
 
 melko::Status Commands::RadioGivenList(gctx::Context& ctx, const std::vector<std::string>& seed_ids,
                                        const std::string& name) {
-  auto lock = radio::Serialise();
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
   return radio::GivenList(*this, ctx, seed_ids, name);
 }
 
 melko::Status Commands::RadioFromPlaylist(gctx::Context& ctx, const spotify::SimplifiedPlaylist& playlist) {
-  auto lock = radio::Serialise();
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
   const std::int64_t total = spotify::ItemCount(playlist);
   if (total == 0) return Error("This playlist is empty");
   const std::int64_t page = radio::RandomPage(radio::RandomOf(*this), radio::Pages(total));
@@ -70,7 +74,8 @@ melko::Status Commands::RadioFromPlaylist(gctx::Context& ctx, const spotify::Sim
 }
 
 melko::Status Commands::RadioFromAlbum(gctx::Context& ctx, const spotify::SimplifiedAlbum& album) {
-  auto lock = radio::Serialise();
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
   if (!album.id || album.id->empty()) return Error("radio: the album \"" + album.name + "\" has no Spotify id");
   auto first = AlbumTracks(ctx, *album.id, 1);
   if (!first) return first.error();
@@ -85,7 +90,8 @@ melko::Status Commands::RadioFromAlbum(gctx::Context& ctx, const spotify::Simpli
 }
 
 melko::Status Commands::RadioFromSavedTracks(gctx::Context& ctx) {
-  auto lock = radio::Serialise();
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
   auto first = spotify::SavedTracks(Client(), ctx, {.limit = radio::kPageSize, .offset = 0});
   if (!first) return first.error();
   if (first->total == 0) return Error("You have no saved songs");

@@ -1,9 +1,11 @@
 // The refill: while the radio plays, drop the tracks already listened to and top it up
 // towards its target size with new recommendations.
+#include <algorithm>
+
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
-#include "spotify/recommendations.hpp"
 
 namespace melko::commands {
 namespace {
@@ -70,20 +72,22 @@ Result<std::vector<std::string>> RefillSeeds(Commands& c, gctx::Context& ctx, co
   return seeds;
 }
 
-// Further batches while tracks are outstanding, each seeded by an inner candidate. Their
-// tracks are not recorded in the store.
+// Further batches while tracks are outstanding, each seeded by an inner candidate. Each
+// batch is recorded once it is in the playlist, so no later batch brings a track again.
 Status TopUp(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio_playlist,
              const std::vector<std::string>& candidates, std::vector<std::string>& queue, std::int64_t outstanding) {
   while (outstanding > 0) {
+    if (radio::Interrupted()) return radio::InterruptedError();
     const auto index = radio::InnerSeedIndex(radio::RandomOf(c), candidates.size());
     if (!index) return {};  // no candidate to seed from
-    auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = {candidates[*index]}}, kBatchRecommendations);
+    auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {candidates[*index]}}, kBatchRecommendations);
     if (!recs) return Error::Wrap("get recs: %w", recs.error());
     std::vector<std::string> batch;
     std::int64_t j = 0;
     for (const auto& track : recs->tracks) {
       const std::int64_t position = j++;  // counts every answer, skipped ones too
       if (!track.id || track.id->empty()) continue;
+      if (std::find(batch.begin(), batch.end(), *track.id) != batch.end()) continue;
       auto known = Commands::SongExists(*radio_playlist.store, *track.id);
       if (!known) return Error::Wrap("check song existence: %w", known.error());
       if (*known) continue;
@@ -93,6 +97,7 @@ Status TopUp(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio_playlis
     }
     auto sent = spotify::AddPlaylistItems(c.Client(), ctx, radio_playlist.playlist.id, radio::TrackUris(batch));
     if (!sent) return Error::Wrap("add tracks to playlist: %w", sent.error());
+    (void)radio_playlist.store->RecordAll(batch);  // a failed record only risks a repeat later
     // A round that found nothing new would find nothing new forever.
     if (batch.empty()) return {};
     outstanding -= static_cast<std::int64_t>(queue.size());
@@ -103,21 +108,32 @@ Status TopUp(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio_playlis
 }  // namespace
 
 melko::Status Commands::RefillRadio(gctx::Context& ctx) {
-  auto lock = radio::Serialise();
+  // A refill is a top-up that can wait for the next one: it never queues behind a radio.
+  auto lock = radio::Serialise(*this, radio::IfBusy::GiveUp);
+  if (!lock) return lock.error();
+  if (auto swept = radio::SweepOrphans(*this, ctx); !swept) return swept;
   auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
   if (!current) return current.error();
   if (!*current || !(*current)->is_playing) return {};
   const spotify::CurrentlyPlaying& playing = **current;
 
-  auto radio_playlist = radio::GetPlaylist(*this, ctx, "");
-  if (!radio_playlist) return radio_playlist.error();
-  const std::string& id = radio_playlist->playlist.id;
-  if (!playing.context || playing.context->uri != radio_playlist->playlist.uri) return {};
+  auto recorded = radio::Recorded(*this);
+  if (!recorded) return recorded.error();
+  if (!*recorded) return {};  // no radio to refill
+  if (!playing.context || playing.context->uri != (*recorded)->uri) return {};
+  auto store = SeenTracks::Open(MelkoFile("radio.db"));
+  if (!store) return store.error();
+  const RadioPlaylist radio_playlist{std::move(**recorded), std::move(*store)};
+  const std::string& id = radio_playlist.playlist.id;
   // Without the playing track's id there is no telling what was listened to: leave the radio.
   const spotify::Track* track = spotify::TrackOf(playing.item);
   if (track == nullptr || !track->id || track->id->empty()) return {};
 
   auto original = spotify::PlaylistItems(Client(), ctx, id, {}, kItemTypes);
+  if (!original && original.error().http_status() == 404) {
+    radio::Forget(*this, radio_playlist.store.get());  // deleted elsewhere: there is no radio any more
+    return {};
+  }
   if (!original) return Error::Wrap("orig playlist items: %w", original.error());
   const std::int64_t starting_total = original->total;
 
@@ -130,28 +146,30 @@ melko::Status Commands::RefillRadio(gctx::Context& ctx) {
 
   auto seeds = RefillSeeds(*this, ctx, id);
   if (!seeds) return seeds.error();
-  auto recs = spotify::GetRecommendations(Client(), ctx, {.tracks = *seeds}, kRefillRecommendations);
+  auto recs = Recommender().Recommend(Client(), ctx, {.tracks = *seeds}, kRefillRecommendations);
   if (!recs) return recs.error();
 
   std::vector<std::string> candidates;
   for (const auto& candidate : radio::RecommendedIds(*recs)) {
-    auto known = SongExists(*radio_playlist->store, candidate);
+    auto known = SongExists(*radio_playlist.store, candidate);
     if (!known) return Error::Wrap("err check song existnce: %w", known.error());
-    if (!*known) candidates.push_back(candidate);
+    if (!*known && std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
+      candidates.push_back(candidate);
+    }
   }
 
   std::vector<std::string> queue;
   for (std::size_t i = 0; i < candidates.size() && static_cast<std::int64_t>(i) <= missing; ++i) {
-    (void)radio_playlist->store->Record(candidates[i]);  // a failed record only risks a repeat later
     queue.push_back(candidates[i]);
   }
   if (auto sent = spotify::AddPlaylistItems(Client(), ctx, id, radio::TrackUris(queue)); !sent) {
     return Error::Wrap("add tracks: %w", sent.error());
   }
+  (void)radio_playlist.store->RecordAll(queue);  // a failed record only risks a repeat later
   if (auto repeat = spotify::PlayerRepeat(Client(), ctx, "context"); !repeat)
     return Error::Wrap("repeat: %w", repeat.error());
 
-  return TopUp(*this, ctx, *radio_playlist, candidates, queue, missing - static_cast<std::int64_t>(queue.size()));
+  return TopUp(*this, ctx, radio_playlist, candidates, queue, missing - static_cast<std::int64_t>(queue.size()));
 }
 
 }  // namespace melko::commands

@@ -1,10 +1,15 @@
 // Radios seeded by one song or one artist, the `radio` command, and the road every radio
 // builder shares: a fresh playlist, the first batch, playback, repeat and the follow-ups.
+#include <future>
+#include <initializer_list>
+#include <unordered_set>
+
+#include "base/task_pool.hpp"
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/library.hpp"
 #include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
-#include "spotify/recommendations.hpp"
 
 namespace melko::commands {
 namespace radio {
@@ -16,16 +21,22 @@ constexpr int kFollowUpRecommendations = 100;
 constexpr int kFollowUpBatches = 4;
 constexpr int kRadioSavedTracks = 10;
 
-// Asks the store about each id and records the new ones, appending them to `batch`.
-Status AppendUnrecorded(SeenTracks& store, const std::vector<std::string>& ids, std::vector<std::string>& batch) {
+// The ids of `ids` that are neither in the store nor in `taken`, in order; each id kept is
+// added to `taken`, so a track that comes twice is placed once.
+Result<std::vector<std::string>> Unplaced(SeenTracks* store, const std::vector<std::string>& ids,
+                                          std::unordered_set<std::string>& taken) {
+  std::vector<std::string> fresh;
   for (const auto& id : ids) {
-    auto known = Commands::SongExists(store, id);
-    if (!known) return known.error();
-    if (*known) continue;
-    if (auto recorded = store.Record(id); !recorded) return recorded;
-    batch.push_back(id);
+    if (taken.count(id) > 0) continue;
+    if (store != nullptr) {
+      auto known = Commands::SongExists(*store, id);
+      if (!known) return known.error();
+      if (*known) continue;
+    }
+    taken.insert(id);
+    fresh.push_back(id);
   }
-  return {};
+  return fresh;
 }
 
 Status Play(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio, const Start& start) {
@@ -50,46 +61,119 @@ Result<spotify::SimplifiedTrack> SavedSeed(Commands& c, gctx::Context& ctx) {
   return spotify::Simplified(saved->items[static_cast<std::size_t>(i)].track);
 }
 
-}  // namespace
+using IdList = Result<std::vector<std::string>>;
 
-Status FollowUpBatches(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio,
-                       const std::vector<std::string>& recommended) {
+// The follow-up lists, asked for at once: one per round, seeded by an inner entry of the
+// first list (no rounds when it is empty).
+std::vector<std::future<IdList>> AskFollowUps(Commands& c, gctx::Context& ctx,
+                                              const std::vector<std::string>& recommended) {
+  std::vector<std::future<IdList>> lists;
   for (int round = 0; round < kFollowUpBatches; ++round) {
     const auto index = InnerSeedIndex(RandomOf(c), recommended.size());
-    if (!index) return {};  // no recommendation to seed from
-    auto recs =
-        spotify::GetRecommendations(c.Client(), ctx, {.tracks = {recommended[*index]}}, kFollowUpRecommendations);
-    if (!recs) return recs.error();
-    std::vector<std::string> batch;
-    if (auto added = AppendUnrecorded(*radio.store, RecommendedIds(*recs), batch); !added) return added;
-    // Sent even when empty, so that every round costs the same two requests.
-    if (auto sent = spotify::AddPlaylistItems(c.Client(), ctx, radio.playlist.id, TrackUris(batch)); !sent) {
-      return sent.error();
+    if (!index) break;  // no recommendation to seed from
+    lists.push_back(c.Workers().Run([&c, &ctx, seed = recommended[*index]]() -> IdList {
+      auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {seed}}, kFollowUpRecommendations);
+      if (!recs) return recs.error();
+      return RecommendedIds(*recs);
+    }));
+  }
+  return lists;
+}
+
+// Waits for every list still out (they refer to this operation's state).
+void Drain(std::vector<std::future<IdList>>& lists) {
+  for (auto& list : lists) {
+    if (list.valid()) list.wait();
+  }
+}
+
+// One add request per follow-up list, in order, each with the list's unplaced tracks and
+// sent even when empty so that every round costs the same two requests.
+Status AddFollowUps(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio,
+                    std::vector<std::future<IdList>>& lists, std::future<Status>* repeat) {
+  std::unordered_set<std::string> taken;
+  for (auto& list : lists) {
+    if (Interrupted()) return InterruptedError();
+    auto ids = list.get();
+    if (!ids) return ids.error();
+    auto batch = Unplaced(radio.store.get(), *ids, taken);
+    if (!batch) return batch.error();
+    if (auto added = AddAndRecord(c, ctx, radio, *batch); !added) return added;
+    // The repeat request went out with the first round; a failed one ends the radio here.
+    if (repeat != nullptr && repeat->valid()) {
+      if (auto repeated = repeat->get(); !repeated) return repeated;
     }
   }
   return {};
 }
 
+// The first error of `statuses`, or success.
+Status FirstFailure(std::initializer_list<const Status*> statuses) {
+  for (const Status* s : statuses) {
+    if (!*s) return *s;
+  }
+  return {};
+}
+
+}  // namespace
+
+// The road of every new radio. Requests that do not wait for one another go out together:
+// the first list while the old radio is set aside; the follow-up lists and the pause while
+// the first batch is added; the repeat, the old radio's removal and the follow-up batches
+// once the new radio plays.
 Status Build(Commands& c, gctx::Context& ctx, const Start& start) {
-  if (auto cleared = Clear(c, ctx); !cleared) return cleared;
-  auto radio = GetPlaylist(c, ctx, start.name);
-  if (!radio) return radio.error();
+  (void)c.Client();  // signed in before other threads share the client
+  auto asked = c.Workers().Run([&] { return start.recommend(); });
+  auto replacing = Replacement::Begin(c, ctx);
+  auto recommended = asked.get();
+  if (!replacing) return replacing.error();
+  if (!recommended) return recommended.error();
+  if (Interrupted()) return InterruptedError();
+
+  Replacement& r = *replacing;
+  if (auto created = r.Create(start.name); !created) return created.error();
+  std::unordered_set<std::string> taken;
   std::vector<std::string> batch;
+  std::vector<std::string> placed;  // what the store records: the lead only when asked to
   if (start.lead_id) {
-    if (start.record_lead) {
-      if (auto recorded = radio->store->Record(*start.lead_id); !recorded) return recorded;
-    }
     batch.push_back(*start.lead_id);
+    if (start.record_lead) {
+      placed.push_back(*start.lead_id);
+      taken.insert(*start.lead_id);
+    }
   }
-  if (auto added = AppendUnrecorded(*radio->store, start.recommended, batch); !added) return added;
-  if (auto sent = spotify::AddPlaylistItems(c.Client(), ctx, radio->playlist.id, TrackUris(batch)); !sent) {
-    return sent.error();
+  // The new store is empty, so only the batch itself can hold a track already.
+  auto fresh = Unplaced(nullptr, *recommended, taken);
+  if (!fresh) return fresh.error();
+  batch.insert(batch.end(), fresh->begin(), fresh->end());
+  placed.insert(placed.end(), fresh->begin(), fresh->end());
+
+  auto lists = AskFollowUps(c, ctx, *recommended);
+  auto paused = c.Workers().Run([&] { return spotify::PlayerPause(c.Client(), ctx); });
+  Status added;
+  if (auto sent = spotify::AddPlaylistItems(c.Client(), ctx, r.radio().playlist.id, TrackUris(batch)); !sent) {
+    added = sent.error();
   }
-  if (auto played = Play(c, ctx, *radio, start); !played) return played;
-  if (start.repeat) {
-    if (auto repeat = spotify::PlayerRepeat(c.Client(), ctx, "context"); !repeat) return repeat;
+  (void)paused.get();  // the old radio stops; the new one starts in a moment
+  if (added && Interrupted()) added = InterruptedError();
+  if (added) added = r.Adopt(placed);
+  if (!added) {
+    Drain(lists);
+    r.Abandon();
+    return added;
   }
-  return FollowUpBatches(c, ctx, *radio, start.recommended);
+
+  // The new radio is recorded: from here on the old one goes, whatever else fails.
+  const Status played = Play(c, ctx, r.radio(), start);
+  std::future<Status> finished = c.Workers().Run([&] { return r.Finish(); });
+  std::future<Status> repeat;
+  if (played && start.repeat)
+    repeat = c.Workers().Run([&] { return spotify::PlayerRepeat(c.Client(), ctx, "context"); });
+  Status followed = played ? AddFollowUps(c, ctx, r.radio(), lists, &repeat) : Status();
+  Drain(lists);
+  Status repeated = repeat.valid() ? repeat.get() : Status();
+  const Status done = finished.get();
+  return FirstFailure({&played, &repeated, &followed, &done});
 }
 
 Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack& track, std::int64_t position_ms) {
@@ -97,12 +181,14 @@ Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack
   if (!track.id || track.id->empty()) {
     return Error("radio: the track \"" + track.name + "\" has no Spotify id (a local file?) to seed a radio from");
   }
-  auto recs = spotify::GetRecommendations(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
-  if (!recs) return recs.error();
   Start start{.name = track.name,
               .lead_id = *track.id,
               .record_lead = true,
-              .recommended = RecommendedIds(*recs),
+              .recommend = [&]() -> Result<std::vector<std::string>> {
+                auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
+                if (!recs) return recs.error();
+                return RecommendedIds(*recs);
+              },
               .play_retries = true,
               .repeat = true};
   // Playback picks the song up where it was, moved on by the time the radio took to build.
@@ -118,24 +204,33 @@ Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack
 }  // namespace radio
 
 melko::Status Commands::RadioGivenSong(gctx::Context& ctx, const spotify::SimplifiedTrack& track, int position_ms) {
-  auto lock = radio::Serialise();
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
   return radio::GivenSong(*this, ctx, track, position_ms);
 }
 
 melko::Status Commands::RadioGivenArtist(gctx::Context& ctx, const spotify::SimplifiedArtist& artist) {
-  auto lock = radio::Serialise();
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
   if (!artist.id || artist.id->empty()) {
     return Error("radio: the artist \"" + artist.name + "\" has no Spotify id to seed a radio from");
   }
-  auto recs = spotify::GetRecommendations(Client(), ctx, {.artists = {*artist.id}}, radio::kArtistRecommendations);
-  if (!recs) return recs.error();
-  return radio::Build(
-      *this, ctx,
-      {.name = artist.name, .recommended = radio::RecommendedIds(*recs), .play_retries = false, .repeat = true});
+  const std::string artist_id = *artist.id;
+  return radio::Build(*this, ctx,
+                      {.name = artist.name,
+                       .recommend = [&]() -> Result<std::vector<std::string>> {
+                         auto recs = Recommender().Recommend(Client(), ctx, {.artists = {artist_id}},
+                                                             radio::kArtistRecommendations);
+                         if (!recs) return recs.error();
+                         return radio::RecommendedIds(*recs);
+                       },
+                       .play_retries = false,
+                       .repeat = true});
 }
 
 melko::Status Commands::Radio(gctx::Context& ctx) {
-  auto lock = radio::Serialise();
+  auto lock = radio::Serialise(*this);
+  if (!lock) return lock.error();
   auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
   if (!current) return current.error();
   const std::optional<spotify::CurrentlyPlaying>& record = *current;

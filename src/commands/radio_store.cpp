@@ -1,6 +1,9 @@
 #include "commands/radio_store.hpp"
 
 #include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace melko::commands {
 namespace {
@@ -44,6 +47,15 @@ struct ResetOnExit {
   }
 };
 
+bool IsCorrupt(const SQLite::Exception& e) {
+  return e.getErrorCode() == SQLITE_CORRUPT || e.getErrorCode() == SQLITE_NOTADB;
+}
+
+// The database file and what SQLite keeps beside it.
+void RemoveDatabase(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) (void)unlink((path + suffix).c_str());
+}
+
 }  // namespace
 
 SeenTracks::SeenTracks(std::string path, SQLite::Database db) : path_(std::move(path)), db_(std::move(db)) {}
@@ -57,6 +69,35 @@ Result<std::shared_ptr<SeenTracks>> SeenTracks::Open(const std::string& path) {
     return std::shared_ptr<SeenTracks>(new SeenTracks(path, std::move(db)));
   } catch (const std::exception& e) {
     return StoreError(path, e);
+  }
+}
+
+void SeenTracks::Check() {
+  SQLite::Statement check(db_, "PRAGMA quick_check");
+  if (!check.executeStep() || check.getColumn(0).getString() != "ok") {
+    throw SQLite::Exception("database disk image is malformed", SQLITE_CORRUPT);
+  }
+  check.reset();
+  // A write that is rolled back: a read-only file, folder or file system fails here, before
+  // the radio it belongs to is touched.
+  SQLite::Transaction trial(db_);
+  db_.exec("CREATE TABLE melko_write_check (x)");
+}
+
+Result<std::shared_ptr<SeenTracks>> SeenTracks::OpenForNewRadio(const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+      PreferWriteAheadLog(db);
+      std::shared_ptr<SeenTracks> store(new SeenTracks(path, std::move(db)));
+      store->Check();
+      return store;
+    } catch (const SQLite::Exception& e) {
+      if (attempt > 0 || !IsCorrupt(e)) return StoreError(path, e);
+      RemoveDatabase(path);
+    } catch (const std::exception& e) {
+      return StoreError(path, e);
+    }
   }
 }
 
@@ -101,6 +142,19 @@ Status SeenTracks::Record(const std::string& track_id) {
     ResetOnExit reset{*insert_};
     insert_->bind(1, track_id);
     insert_->exec();
+    return {};
+  } catch (const std::exception& e) {
+    return StoreError(path_, e);
+  }
+}
+
+Status SeenTracks::RecordAll(const std::vector<std::string>& track_ids) {
+  try {
+    SQLite::Transaction transaction(db_);
+    for (const auto& id : track_ids) {
+      if (auto recorded = Record(id); !recorded) return recorded;  // rolled back on the way out
+    }
+    transaction.commit();
     return {};
   } catch (const std::exception& e) {
     return StoreError(path_, e);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -17,6 +18,10 @@ class SeenTracks {
   // Opens the database file at `path`, creating the file (not its folder) when missing.
   // The table is neither created nor probed here.
   static Result<std::shared_ptr<SeenTracks>> Open(const std::string& path);
+  // Opens the store for a new radio and makes sure it can be written: a file that is not a
+  // sound database is replaced by an empty one (a new radio empties the store anyway), a
+  // store that cannot be written is an error.
+  static Result<std::shared_ptr<SeenTracks>> OpenForNewRadio(const std::string& path);
 
   SeenTracks(const SeenTracks&) = delete;
   SeenTracks& operator=(const SeenTracks&) = delete;
@@ -31,11 +36,15 @@ class SeenTracks {
   Result<bool> Contains(const std::string& track_id);
   // INSERT INTO radio (id) VALUES (?): records one track id.
   Status Record(const std::string& track_id);
+  // Records every id of `track_ids` in one transaction: all of them or none.
+  Status RecordAll(const std::vector<std::string>& track_ids);
 
   const std::string& path() const { return path_; }
 
  private:
   SeenTracks(std::string path, SQLite::Database db);
+  // Fails on a file that is not a sound database or that cannot be written.
+  void Check();
 
   std::string path_;
   SQLite::Database db_;

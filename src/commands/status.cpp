@@ -6,7 +6,10 @@
 
 #include "cache/cache.hpp"
 #include "commands/commands.hpp"
+#include "commands/now_template.hpp"
+#include "commands/waybar.hpp"
 #include "spotify/player.hpp"
+#include "spotify/records/decode.hpp"
 
 namespace melko::commands {
 namespace {
@@ -45,15 +48,19 @@ std::string FormatSong(const spotify::CurrentlyPlaying& current) {
   return line;
 }
 
-melko::Status Commands::Status(gctx::Context& ctx) {
-  // Client() is reached only by the producer, so a cache hit never logs in or connects.
-  const cache::Producer produce = [&]() -> Result<std::string> {
-    auto state = spotify::PlayerState(Client(), ctx);
+// The status JSON of the playback state, for the `state` key. Client() is reached only here,
+// so a cache hit never logs in or connects.
+static cache::Producer StateProducer(Commands& commands, gctx::Context& ctx) {
+  return [&commands, &ctx]() -> Result<std::string> {
+    auto state = spotify::PlayerState(commands.Client(), ctx);
     if (!state) return state.error();
     // Nothing loaded (204): the empty form, cached like any other answer.
-    return FormatState(state->value_or(spotify::PlaybackState{}));
+    return commands.FormatState(state->value_or(spotify::PlaybackState{}));
   };
-  auto text = StatusCache(settings_).GetOrDo(kStateKey, produce, kStatusLifetime);
+}
+
+melko::Status Commands::Status(gctx::Context& ctx) {
+  auto text = StatusCache(settings_).GetOrDo(kStateKey, StateProducer(*this, ctx), kStatusLifetime);
   if (!text) return text.error();
   out_ << *text << '\n';
   return {};
@@ -73,6 +80,39 @@ melko::Status Commands::NowPlaying(gctx::Context& ctx) {
   auto line = StatusCache(settings_).GetOrDo(kNowPlayingKey, produce, kStatusLifetime);
   if (!line) return line.error();
   out_ << *line << '\n';
+  return {};
+}
+
+Result<NowState> Commands::CurrentState(gctx::Context& ctx, bool fresh) {
+  const cache::Cache cache = StatusCache(settings_);
+  Result<cache::CacheEntry> entry = Error("");
+  if (fresh) {
+    auto text = cache.Do(kStateKey, StateProducer(*this, ctx), kStatusLifetime);
+    if (!text) return text.error();
+    const WallTime now = settings_.clock ? settings_.clock->Now() : RealClock().Now();
+    entry = cache::CacheEntry{.Expire = now.Plus(kStatusLifetime), .Value = *text};
+  } else {
+    entry = cache.GetEntryOrDoShared(kStateKey, StateProducer(*this, ctx), kStatusLifetime);
+  }
+  if (!entry) return entry.error();
+  auto state = spotify::DecodeText<spotify::PlaybackState>(entry->Value);
+  if (!state) return state.error();
+  const WallTime fetched = entry->Expire.Plus(-std::chrono::nanoseconds(kStatusLifetime));
+  const WallTime now = settings_.clock ? settings_.clock->Now() : RealClock().Now();
+  return ToNowState(*state, fetched).At(now);
+}
+
+melko::Status Commands::NowPlayingFormat(gctx::Context& ctx, const NowTemplate& format) {
+  auto now = CurrentState(ctx);
+  if (!now) return now.error();
+  out_ << format.Render(*now) << '\n';
+  return {};
+}
+
+melko::Status Commands::StatusWaybar(gctx::Context& ctx) {
+  auto now = CurrentState(ctx);
+  if (!now) return now.error();
+  out_ << WaybarLine(*now) << '\n';
   return {};
 }
 

@@ -1,12 +1,32 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include "base/files.hpp"
 #include "config/values.hpp"
 
 namespace melko::config {
 
-std::string UserConfigDir(const Environment& env) {
-  if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) return *xdg;
+std::optional<std::string> PasswordHome() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(static_cast<std::size_t>(size > 0 ? size : 16384));
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buf.data(), buf.size(), &found) != 0 || found == nullptr) return std::nullopt;
+  if (found->pw_dir == nullptr || found->pw_dir[0] != '/') return std::nullopt;
+  return std::string(found->pw_dir);
+}
+
+Result<std::string> UserConfigDir(const Environment& env, const HomeLookup& password_home) {
+  // Relative values are ignored, as the XDG rules ask: they would name a folder that moves
+  // with the working directory.
+  if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg;
   if (auto home = env("HOME"); home && !home->empty()) return *home + "/.config";
-  return "";
+  if (password_home) {
+    if (auto home = password_home()) return *home + "/.config";
+  }
+  return Error("cannot find the configuration folder: set HOME or XDG_CONFIG_HOME");
 }
 
 std::string MelkoPath(const std::string& config_dir, const std::string& leaf) {

@@ -1,11 +1,10 @@
 #include <sys/stat.h>
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-
-#include <yaml-cpp/yaml.h>
 
 #include "base/files.hpp"
 #include "base/process.hpp"
@@ -80,6 +79,29 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// The secret command's standard error as one line for a terminal: trimmed, cut to a few
+// hundred bytes, control characters escaped.
+std::string ShownErrorOutput(const std::string& raw) {
+  constexpr std::size_t kShown = 300;
+  const std::string text = Trim(raw);
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kShown) out += "...";
+  return out;
+}
+
 }  // namespace
 
 Result<Values> LoadValues(const std::string& path, const Environment& env) {
@@ -98,14 +120,20 @@ Result<Values> LoadValues(const std::string& path, const Environment& env) {
   return values;
 }
 
-Status ApplySecretCommand(Values& values) {
-  if (values.ClientSecretCmd.empty()) return {};
+Result<std::string> ResolveSecret(const Values& values) {
+  if (values.ClientSecretCmd.empty()) return values.ClientSecret;
   const auto words = SplitFields(values.ClientSecretCmd);
   if (words.empty()) return Error("client_secret_cmd: the command is empty");
-  auto output = RunCapture(words);
-  if (!output) return Error("client_secret_cmd: " + output.error().message());
-  values.ClientSecret = Trim(*output);
-  return {};
+  CaptureFailure failure;
+  auto output = RunCapture(words, CaptureLimits{}, &failure);
+  if (!output) {
+    std::string text = "client_secret_cmd: " + output.error().message();
+    if (const std::string shown = ShownErrorOutput(failure.error); !shown.empty()) text += ": " + shown;
+    return Error(text);
+  }
+  return Trim(*output);
 }
+
+bool HasSecret(const Values& values) { return !values.ClientSecretCmd.empty() || !values.ClientSecret.empty(); }
 
 }  // namespace melko::config

@@ -3,17 +3,22 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <future>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
 #include "spotify/records/paging.hpp"
+#include "spotify/service_facts.hpp"
 
 namespace melko::spotify {
 
 // Today's applications get at most this many search results or artist albums per request.
 inline constexpr int kSmallPageLimit = 10;
+
+// The names under which the page sizes the service accepts are remembered.
+inline constexpr std::string_view kSearchPageLimit = "search_page_limit";
+inline constexpr std::string_view kArtistAlbumsPageLimit = "artist_albums_page_limit";
 
 // The service's answer to a page size it does not accept.
 inline bool IsInvalidLimit(const Error& e) {
@@ -30,16 +35,18 @@ void AppendPage(Paging<T>& into, Paging<T>&& part) {
 }
 
 // Fetches `limit` entries from `offset` with `fetch(limit, offset)`. When the service refuses
-// the size, `cap` learns the smaller size for the rest of the process and the entries come in
-// parts of that size, requested at the same time, joined in order by `join(into, part)`.
+// the size, `facts` learns the smaller size under `fact` for a day (for later processes too)
+// and the entries come in parts of that size, requested at the same time, joined in order by
+// `join(into, part)`.
 template <class Page, class Fetch, class Join>
-Result<Page> FetchCapped(std::atomic<int>& cap, int limit, int offset, Fetch fetch, Join join) {
-  int size = cap.load();
-  if (size == 0 || size >= limit) {
+Result<Page> FetchCapped(ServiceFacts& facts, std::string_view fact, int limit, int offset, Fetch fetch, Join join) {
+  const auto known = facts.Recall(fact);
+  int size = known && *known >= 1 && *known < limit ? static_cast<int>(*known) : 0;
+  if (size == 0) {
     auto whole = fetch(limit, offset);
     if (whole.ok() || !IsInvalidLimit(whole.error())) return whole;
     size = kSmallPageLimit;
-    cap.store(size);
+    facts.Learn(fact, size);
   }
   std::vector<std::future<Result<Page>>> parts;
   for (int done = 0; done < limit; done += size) {

@@ -9,6 +9,33 @@ Result<Album> GetAlbum(const Client& client, const gctx::Context& ctx, const std
   return CallAs<Album>(client, ctx, "GET", "albums/" + PathPart(id));
 }
 
+Result<std::vector<std::optional<Album>>> GetAlbums(const Client& client, const gctx::Context& ctx,
+                                                    const std::vector<std::string>& ids) {
+  std::string joined;
+  for (const auto& id : ids) joined += (joined.empty() ? "" : ",") + id;
+  auto answer = client.Call(ctx, "GET", "albums", {{"ids", joined}});
+  if (!answer) return answer.error();
+  if (!answer->has_value() || !(*answer)->is_object() || !(*answer)->contains("albums") ||
+      !(**answer)["albums"].is_array()) {
+    return Error("spotify: GET albums: the answer holds no albums");
+  }
+  std::vector<std::optional<Album>> albums;
+  for (const auto& entry : (**answer)["albums"]) {
+    if (entry.is_null()) {
+      albums.emplace_back();
+      continue;
+    }
+    auto album = Decode<Album>(entry);
+    if (!album) return album.error();
+    albums.emplace_back(std::move(*album));
+  }
+  return albums;
+}
+
+Result<Track> GetTrack(const Client& client, const gctx::Context& ctx, const std::string& id) {
+  return CallAs<Track>(client, ctx, "GET", "tracks/" + PathPart(id));
+}
+
 Result<Artist> GetArtist(const Client& client, const gctx::Context& ctx, const std::string& id) {
   return CallAs<Artist>(client, ctx, "GET", "artists/" + PathPart(id));
 }
@@ -21,8 +48,8 @@ Result<Paging<SimplifiedTrack>> AlbumTracksPage(const Client& client, const gctx
                                          PageQuery(page, std::move(query)));
 }
 
-Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gctx::Context& ctx,
-                                                 const std::string& id, const std::string& include_groups,
+Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gctx::Context& ctx, const std::string& id,
+                                                 const std::string& include_groups,
                                                  const std::optional<std::string>& market, int limit, int offset) {
   const std::string path = "artists/" + PathPart(id) + "/albums";
   auto fetch = [&](int part_limit, int part_offset) {
@@ -31,7 +58,7 @@ Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gct
     return CallAs<Paging<SimplifiedAlbum>>(client, ctx, "GET", path,
                                            PageQuery({part_limit, part_offset}, std::move(query)));
   };
-  auto page = FetchCapped<Paging<SimplifiedAlbum>>(client.artist_albums_page_cap, limit, offset, fetch,
+  auto page = FetchCapped<Paging<SimplifiedAlbum>>(client.facts(), kArtistAlbumsPageLimit, limit, offset, fetch,
                                                    [](auto& into, auto&& part) { AppendPage(into, std::move(part)); });
   if (page) {
     page->limit = limit;

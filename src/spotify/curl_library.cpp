@@ -34,15 +34,22 @@ Loaded Load() {
   }
   CurlLibrary& l = loaded.lib;
   std::string& e = loaded.error;
-  loaded.ok = Resolve(handle, "curl_global_init", l.global_init, e) && Resolve(handle, "curl_easy_init", l.easy_init, e) &&
-              Resolve(handle, "curl_easy_setopt", l.easy_setopt, e) &&
-              Resolve(handle, "curl_easy_perform", l.easy_perform, e) &&
-              Resolve(handle, "curl_easy_getinfo", l.easy_getinfo, e) &&
-              Resolve(handle, "curl_easy_reset", l.easy_reset, e) &&
-              Resolve(handle, "curl_easy_cleanup", l.easy_cleanup, e) &&
-              Resolve(handle, "curl_slist_append", l.slist_append, e) &&
-              Resolve(handle, "curl_slist_free_all", l.slist_free_all, e) &&
-              Resolve(handle, "curl_easy_strerror", l.easy_strerror, e);
+  loaded.ok =
+      Resolve(handle, "curl_global_init", l.global_init, e) && Resolve(handle, "curl_easy_init", l.easy_init, e) &&
+      Resolve(handle, "curl_easy_setopt", l.easy_setopt, e) &&
+      Resolve(handle, "curl_easy_perform", l.easy_perform, e) &&
+      Resolve(handle, "curl_easy_getinfo", l.easy_getinfo, e) &&
+      Resolve(handle, "curl_easy_cleanup", l.easy_cleanup, e) &&
+      Resolve(handle, "curl_slist_append", l.slist_append, e) &&
+      Resolve(handle, "curl_slist_free_all", l.slist_free_all, e) &&
+      Resolve(handle, "curl_easy_strerror", l.easy_strerror, e) &&
+      Resolve(handle, "curl_multi_init", l.multi_init, e) && Resolve(handle, "curl_multi_setopt", l.multi_setopt, e) &&
+      Resolve(handle, "curl_multi_add_handle", l.multi_add_handle, e) &&
+      Resolve(handle, "curl_multi_remove_handle", l.multi_remove_handle, e) &&
+      Resolve(handle, "curl_multi_perform", l.multi_perform, e) &&
+      Resolve(handle, "curl_multi_poll", l.multi_poll, e) &&
+      Resolve(handle, "curl_multi_info_read", l.multi_info_read, e) &&
+      Resolve(handle, "curl_multi_cleanup", l.multi_cleanup, e);
   if (loaded.ok && l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     loaded.ok = false;
     loaded.error = "libcurl failed to initialise";

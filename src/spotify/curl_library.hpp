@@ -17,11 +17,18 @@ struct CurlLibrary {
   CURLcode (*easy_setopt)(CURL* handle, CURLoption option, ...);
   CURLcode (*easy_perform)(CURL* handle);
   CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);
-  void (*easy_reset)(CURL* handle);
   void (*easy_cleanup)(CURL* handle);
   curl_slist* (*slist_append)(curl_slist* list, const char* text);
   void (*slist_free_all)(curl_slist* list);
   const char* (*easy_strerror)(CURLcode code);
+  CURLM* (*multi_init)();
+  CURLMcode (*multi_setopt)(CURLM* multi, CURLMoption option, ...);
+  CURLMcode (*multi_add_handle)(CURLM* multi, CURL* handle);
+  CURLMcode (*multi_remove_handle)(CURLM* multi, CURL* handle);
+  CURLMcode (*multi_perform)(CURLM* multi, int* running);
+  CURLMcode (*multi_poll)(CURLM* multi, curl_waitfd extra[], unsigned extra_count, int timeout_ms, int* ready);
+  CURLMsg* (*multi_info_read)(CURLM* multi, int* left);
+  CURLMcode (*multi_cleanup)(CURLM* multi);
 };
 
 // The loaded and initialised library, or nullptr with the reason in `error`. Loads once per

@@ -13,11 +13,16 @@ std::string Join(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-Result<Recommendations> GetRecommendations(const Client& client, const gctx::Context& ctx, const Seeds& seeds,
-                                           int limit) {
+Status CheckSeeds(const Seeds& seeds) {
   const std::size_t count = seeds.tracks.size() + seeds.artists.size();
   if (count == 0) return Error("spotify: at least one seed is required");
   if (count > kMaxSeeds) return Error("spotify: exceeded maximum of " + std::to_string(kMaxSeeds) + " seeds");
+  return {};
+}
+
+Result<Recommendations> GetRecommendations(const Client& client, const gctx::Context& ctx, const Seeds& seeds,
+                                           int limit) {
+  if (auto checked = CheckSeeds(seeds); !checked) return checked.error();
   Query query{{"limit", std::to_string(limit)}};
   if (!seeds.tracks.empty()) query.emplace_back("seed_tracks", Join(seeds.tracks));
   if (!seeds.artists.empty()) query.emplace_back("seed_artists", Join(seeds.artists));

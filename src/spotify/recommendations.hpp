@@ -18,6 +18,9 @@ struct Seeds {
 
 inline constexpr int kMaxSeeds = 5;
 
+// Refuses a request without seeds or with more than five in all.
+Status CheckSeeds(const Seeds& seeds);
+
 // GET recommendations with 1 to 5 seeds in all (checked before any request). When the
 // application has no access to recommendations the error says so plainly.
 Result<Recommendations> GetRecommendations(const Client& client, const gctx::Context& ctx, const Seeds& seeds,

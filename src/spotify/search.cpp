@@ -28,9 +28,11 @@ void Report(std::optional<Paging<T>>& page, int limit, int offset) {
 Result<SearchResult> Search(const Client& client, const gctx::Context& ctx, const std::string& query,
                             const std::string& types, int limit, int offset) {
   auto fetch = [&](int part_limit, int part_offset) {
-    return CallAs<SearchResult>(
-        client, ctx, "GET", "search",
-        {{"q", query}, {"type", types}, {"limit", std::to_string(part_limit)}, {"offset", std::to_string(part_offset)}});
+    return CallAs<SearchResult>(client, ctx, "GET", "search",
+                                {{"q", query},
+                                 {"type", types},
+                                 {"limit", std::to_string(part_limit)},
+                                 {"offset", std::to_string(part_offset)}});
   };
   auto join = [](SearchResult& into, SearchResult&& part) {
     JoinKind(into.albums, std::move(part.albums));
@@ -38,7 +40,7 @@ Result<SearchResult> Search(const Client& client, const gctx::Context& ctx, cons
     JoinKind(into.playlists, std::move(part.playlists));
     JoinKind(into.tracks, std::move(part.tracks));
   };
-  auto result = FetchCapped<SearchResult>(client.search_page_cap, limit, offset, fetch, join);
+  auto result = FetchCapped<SearchResult>(client.facts(), kSearchPageLimit, limit, offset, fetch, join);
   if (result) {
     Report(result->albums, limit, offset);
     Report(result->artists, limit, offset);

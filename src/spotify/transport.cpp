@@ -1,43 +1,37 @@
 #include "spotify/transport.hpp"
 
-#include "spotify/curl_library.hpp"
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <mutex>
+#include <cstdlib>
+#include <cstring>
+
+#include "spotify/curl_library.hpp"
+#include "spotify/transfer_loop.hpp"
 
 namespace melko::spotify {
 namespace {
 
-struct HandleHolder {
-  CURL* handle = nullptr;
-  void Release() {
-    if (handle != nullptr) Curl()->easy_cleanup(handle);
-    handle = nullptr;
-  }
-  ~HandleHolder() { Release(); }
+constexpr const char* kSystemCertDir = "/etc/ssl/certs";
+
+// The answer body, up to the transport's limit.
+struct BodySink {
+  std::string* body;
+  std::size_t max;
+  bool too_large = false;
 };
 
-HandleHolder& ThreadHolder() {
-  thread_local HandleHolder holder;
-  return holder;
-}
-
-// The calling thread's handle; curl keeps its connection alive between requests.
-CURL* ThreadHandle(const CurlLibrary& curl) {
-  HandleHolder& holder = ThreadHolder();
-  if (holder.handle == nullptr) {
-    holder.handle = curl.easy_init();
-  } else {
-    curl.easy_reset(holder.handle);
-  }
-  return holder.handle;
-}
-
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<BodySink*>(user);
+  const size_t n = size * count;
+  if (n > sink->max - sink->body->size()) {
+    sink->too_large = true;
+    return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
+  }
+  sink->body->append(data, n);
+  return n;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -63,21 +57,66 @@ std::string FormatSeconds(std::chrono::milliseconds d) {
   return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+std::string FormatSize(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) {
+    return std::to_string(bytes >> 20) + " MiB";
+  }
+  return std::to_string(bytes) + " bytes";
+}
+
+// A folder of certificates named by subject hash ("3513523f.0"), as `openssl rehash` makes.
+bool IsHashedCertDir(const char* path) {
+  DIR* dir = opendir(path);
+  if (dir == nullptr) return false;
+  bool hashed = false;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strlen(name) == 10 && name[8] == '.' && std::isdigit(static_cast<unsigned char>(name[9])) &&
+        std::all_of(name, name + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+      hashed = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return hashed;
+}
+
+const TrustStore& ProcessTrustStore() {
+  static const TrustStore store = SystemTrustStore();
+  return store;
 }
 
 }  // namespace
 
-void ReleaseThreadConnection() { ThreadHolder().Release(); }
+TrustStore SystemTrustStore() {
+  const char* file = std::getenv("SSL_CERT_FILE");
+  if (file != nullptr && *file != '\0') return {"", file};
+  const char* dir = std::getenv("SSL_CERT_DIR");
+  if (dir != nullptr && *dir != '\0') return {dir, ""};
+  if (IsHashedCertDir(kSystemCertDir)) return {kSystemCertDir, ""};
+  return {};
+}
+
+void CloseIdleConnections() {
+  if (auto loop = TransferLoop::Running()) loop->CloseIdleConnections();
+}
 
 Transport::Transport(TransportLimits limits) : limits_(limits) {}
+
+Transport::~Transport() = default;
 
 Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop_token& cancel) const {
   std::string load_error;
   const CurlLibrary* curl = Curl(&load_error);
   if (curl == nullptr) return Error("spotify: " + load_error);
-  CURL* h = ThreadHandle(*curl);
+  std::shared_ptr<TransferLoop> loop;
+  {
+    std::lock_guard lock(loop_mu_);
+    if (!loop_) loop_ = TransferLoop::Shared(*curl);
+    loop = loop_;
+  }
+  std::unique_ptr<CURL, void (*)(CURL*)> handle(curl->easy_init(), curl->easy_cleanup);
+  CURL* h = handle.get();
   if (h == nullptr) return Error("spotify: cannot start an HTTP client");
   HttpResponse response;
   curl_slist* header_list = nullptr;
@@ -97,35 +136,40 @@ Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop
     curl->easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
     curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
+  BodySink sink{&response.body, limits_.max_body};
   curl->easy_setopt(h, CURLOPT_HTTPHEADER, header_list);
   curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-  curl->easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  curl->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl->easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
   curl->easy_setopt(h, CURLOPT_HEADERDATA, &response.headers);
-  curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl->easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
   curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
   curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.request_timeout.count()));
   curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  const TrustStore& trust = ProcessTrustStore();
+  if (!trust.dir.empty() || !trust.file.empty()) {
+    // Setting one and clearing the other: curl would otherwise also read its built-in bundle.
+    curl->easy_setopt(h, CURLOPT_CAPATH, trust.dir.empty() ? nullptr : trust.dir.c_str());
+    curl->easy_setopt(h, CURLOPT_CAINFO, trust.file.empty() ? nullptr : trust.file.c_str());
+  }
   curl->easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  // Wait for a connection that can carry several requests at once rather than open another.
+  curl->easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
   curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl->easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl->easy_setopt(h, CURLOPT_USERAGENT, "melko/0.1");
 
-  const CURLcode rc = curl->easy_perform(h);
-  curl->easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  const CURLcode rc = loop->Perform(h, cancel);
+  const std::string what = "spotify: " + request.method + " " + request.url + ": ";
   if (rc == CURLE_OPERATION_TIMEDOUT) {
-    return Error("spotify: " + request.method + " " + request.url + ": no answer within " +
-                 FormatSeconds(limits_.request_timeout) + " (request timeout); check the network connection");
+    return Error(what + "no answer within " + FormatSeconds(limits_.request_timeout) +
+                 " (request timeout); check the network connection");
   }
-  if (rc == CURLE_ABORTED_BY_CALLBACK) return Error("spotify: " + request.method + " " + request.url + ": cancelled");
-  if (rc != CURLE_OK) {
-    return Error("spotify: " + request.method + " " + request.url + ": " + curl->easy_strerror(rc));
-  }
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return Error(what + "cancelled");
+  if (sink.too_large) return Error(what + "the answer is larger than " + FormatSize(limits_.max_body));
+  if (rc != CURLE_OK) return Error(what + curl->easy_strerror(rc));
   long status = 0;
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);

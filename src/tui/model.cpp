@@ -205,7 +205,7 @@ void MainModel::SetStatus(std::string message) {
 }
 
 void MainModel::Fail(const std::string& what, const Error& error) {
-  if (commands::IsLoginRefused(error)) {
+  if (commands::isLoginGone(error)) {
     runtime->EndWith(error);
     quitting_ = true;
     return;

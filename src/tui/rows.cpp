@@ -20,6 +20,46 @@ std::string Joined(const std::string& first, const std::string& separator, const
   return first + separator + second;
 }
 
+// A row keeps of its record only what the row shows and acts on (ids, names, artists, links, uris,
+// lengths): a long playlist would otherwise hold every image address and catalogue detail.
+void Slim(spotify::SimplifiedArtist& artist) { artist.href.reset(); }
+void Slim(std::optional<std::vector<spotify::SimplifiedArtist>>& artists) {
+  if (artists)
+    for (auto& a : *artists) Slim(a);
+}
+void Slim(spotify::SimplifiedTrack& track) {
+  track.href.reset();
+  track.preview_url.reset();
+  track.linked_from.reset();
+  Slim(track.artists);
+}
+void Slim(spotify::SimplifiedAlbum& album) {
+  album.href.reset();
+  album.images.reset();
+  Slim(album.artists);
+}
+void Slim(spotify::Track& track) {
+  Slim(static_cast<spotify::SimplifiedTrack&>(track));
+  track.external_ids.reset();
+  if (track.album) Slim(*track.album);
+}
+void Slim(spotify::PlaylistItem& item) {
+  item.added_by.reset();
+  if (auto* track = std::get_if<spotify::Track>(&item.item)) Slim(*track);
+  if (auto* episode = std::get_if<spotify::Episode>(&item.item)) episode->href.reset();
+}
+void Slim(spotify::SavedTrack& saved) { Slim(saved.track); }
+void Slim(spotify::SimplifiedPlaylist& playlist) {
+  playlist.images.reset();
+  playlist.href.clear();
+}
+
+template <class Record>
+Record Slimmed(Record record) {
+  Slim(record);
+  return record;
+}
+
 MainItem TrackRow(const spotify::SimplifiedTrack& track, SpotifyItem record) {
   MainItem row;
   row.Name = track.name;
@@ -53,10 +93,10 @@ std::string GenreList(const std::optional<std::vector<std::string>>& genres) {
   return out;
 }
 
-MainItem SavedTrackRow(const spotify::SavedTrack& saved) { return TrackRow(saved.track, saved); }
+MainItem SavedTrackRow(const spotify::SavedTrack& saved) { return TrackRow(saved.track, Slimmed(saved)); }
 
 MainItem PlaylistItemRow(const spotify::PlaylistItem& item) {
-  if (const spotify::Track* track = spotify::TrackOf(item)) return TrackRow(*track, item);
+  if (const spotify::Track* track = spotify::TrackOf(item)) return TrackRow(*track, Slimmed(item));
   MainItem row;
   if (const spotify::Episode* episode = spotify::EpisodeOf(item.item)) {
     row.Name = episode->name;
@@ -67,13 +107,13 @@ MainItem PlaylistItemRow(const spotify::PlaylistItem& item) {
     row.Name = "Unavailable item";
     row.Desc = "no longer on Spotify";
   }
-  row.SpotifyItem = item;
+  row.SpotifyItem = Slimmed(item);
   return row;
 }
 
-MainItem AlbumTrackRow(const spotify::SimplifiedTrack& track) { return TrackRow(track, track); }
+MainItem AlbumTrackRow(const spotify::SimplifiedTrack& track) { return TrackRow(track, Slimmed(track)); }
 
-MainItem SearchTrackRow(const spotify::Track& track) { return TrackRow(track, track); }
+MainItem SearchTrackRow(const spotify::Track& track) { return TrackRow(track, Slimmed(track)); }
 
 MainItem SavedAlbumRow(const spotify::SavedAlbum& saved) {
   const spotify::Album& album = saved.album;
@@ -82,7 +122,7 @@ MainItem SavedAlbumRow(const spotify::SavedAlbum& saved) {
   row.Name = album.name;
   row.ID = album.id.value_or("");
   row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ", Counted(total, "track", "tracks"));
-  row.SpotifyItem = spotify::Simplified(album);
+  row.SpotifyItem = Slimmed(spotify::Simplified(album));
   return row;
 }
 
@@ -91,7 +131,7 @@ MainItem ArtistAlbumRow(const spotify::SimplifiedAlbum& album) {
   row.Name = album.name;
   row.ID = album.id.value_or("");
   row.Desc = Joined(album.album_type, " by ", spotify::FirstArtistName(album.artists));
-  row.SpotifyItem = album;
+  row.SpotifyItem = Slimmed(album);
   return row;
 }
 
@@ -101,7 +141,7 @@ MainItem SearchAlbumRow(const spotify::SimplifiedAlbum& album) {
   row.ID = album.id.value_or("");
   row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ",
                     ReleaseDate(album.release_date, album.release_date_precision));
-  row.SpotifyItem = album;
+  row.SpotifyItem = Slimmed(album);
   return row;
 }
 
@@ -143,7 +183,7 @@ MainItem PlaylistRow(const std::optional<spotify::SimplifiedPlaylist>& playlist)
   }
   row.Name = playlist->name;
   row.Desc = playlist->description.value_or("");
-  row.SpotifyItem = *playlist;
+  row.SpotifyItem = Slimmed(*playlist);
   return row;
 }
 

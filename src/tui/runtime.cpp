@@ -111,7 +111,7 @@ void Runtime::Poll(std::stop_token stop) {
   std::chrono::milliseconds wait = timing_.every;
   while (!stop.stop_requested()) {
     const Status polled = poller.PollOnce();
-    if (!polled && commands::IsLoginRefused(polled.error())) {
+    if (!polled && commands::isLoginGone(polled.error())) {
       Post(LoginRefused{polled.error()});
       return;  // nothing works any more; the interface ends
     }

@@ -123,11 +123,9 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
     return Error("the interface needs a terminal: standard input and output must both be one");
   StartOptions options;
   options.log_file = InterfaceLogFile();
-  Status status = RunInterface(ctx, commands, mode, std::move(options));
-  // A login that can no longer be refreshed is a login failure: its words on standard error, status 2,
-  // once the terminal has been given back.
-  if (!status && commands::IsLoginRefused(status.error())) commands.fatal()(2, status.error().message());
-  return status;
+  // A login that can no longer be refreshed comes back as its error once the terminal has been given
+  // back; the command line reports it as the login failure it is.
+  return RunInterface(ctx, commands, mode, std::move(options));
 }
 
 }  // namespace melko::tui

@@ -1,5 +1,6 @@
 // Signing in: the stored token, its refresh, the first login through the browser, and the
 // failures that stop melko.
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,8 +8,6 @@
 
 #include <filesystem>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "auth/token.hpp"
 #include "config/values.hpp"
@@ -52,14 +51,13 @@ int FreePort() {
   return ntohs(addr.sin_port);
 }
 
-TEST(AuthStoredToken, ValidTokenIsUsedAsIsAndWrittenBackPrivately) {
+TEST(AuthStoredToken, ValidTokenIsUsedAsIs) {
   EmulatedAccount account;
   const auth::Token before = ReadTokenFile(account);
   EXPECT_EQ(account.commands().User(), "ada");
   EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 0);
   const auth::Token after = ReadTokenFile(account);
   EXPECT_EQ(after.access_token, before.access_token);
-  EXPECT_EQ(FileMode(account.home().MelkoDir() + "/auth.json"), 0600u);
 }
 
 TEST(AuthStoredToken, TokenExpiringWithinTenSecondsIsRefreshedBeforeFirstUse) {
@@ -72,6 +70,7 @@ TEST(AuthStoredToken, TokenExpiringWithinTenSecondsIsRefreshedBeforeFirstUse) {
   EXPECT_NE(after.access_token, before.access_token);
   EXPECT_FALSE(after.refresh_token.empty()) << "a refresh answer without a refresh token keeps the old one";
   EXPECT_GT(after.expiry, before.expiry);
+  EXPECT_EQ(FileMode(account.home().MelkoDir() + "/auth.json"), 0600u) << "the refresh is stored privately";
 }
 
 TEST(AuthStoredToken, ZeroExpiryIsNeverRefreshed) {
@@ -130,7 +129,8 @@ TEST(AuthConfig, MissingSettingsPrintTheHelpAndStop) {
   EXPECT_EQ(out.rfind("PLEASE WRITE YOUR CONFIG FILE IN " + account.home().MelkoDir() + "/client.yml\n", 0), 0u);
   EXPECT_NE(out.find("GO HERE TO AND MAKE AN APPLICATION: https://"), std::string::npos);
   EXPECT_NE(out.find("http://127.0.0.1:8888/callback"), std::string::npos);
-  const std::string sample = "\nclient_id: \"idgoesherelikethis\"\nclient_secret: \"secretgoesherelikethis\"\nport: \"8888\"\n\n";
+  const std::string sample =
+      "\nclient_id: \"idgoesherelikethis\"\nclient_secret: \"secretgoesherelikethis\"\nport: \"8888\"\n\n";
   ASSERT_GE(out.size(), sample.size());
   EXPECT_EQ(out.substr(out.size() - sample.size()), sample);
 }

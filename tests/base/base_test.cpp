@@ -1,8 +1,13 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "base/error.hpp"
+#include "base/file_lock.hpp"
 #include "base/files.hpp"
 #include "base/json_writer.hpp"
 #include "base/process.hpp"
@@ -31,8 +36,9 @@ TEST(BaseJsonWriter, IndentsByOneBlankAndEscapesHtmlAndSeparators) {
   v["d"] = {1, 2};
   auto text = WriteJson(v, JsonLayout::Indented);
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(*text,
-            "{\n \"b\": \"a\\u003cb\\u003e\\u0026c\\u2028d\\u2029\",\n \"a\": [],\n \"c\": {},\n \"d\": [\n  1,\n  2\n ]\n}");
+  EXPECT_EQ(
+      *text,
+      "{\n \"b\": \"a\\u003cb\\u003e\\u0026c\\u2028d\\u2029\",\n \"a\": [],\n \"c\": {},\n \"d\": [\n  1,\n  2\n ]\n}");
   auto compact = WriteJson(v, JsonLayout::Compact);
   ASSERT_TRUE(compact.ok());
   EXPECT_EQ(*compact, "{\"b\":\"a\\u003cb\\u003e\\u0026c\\u2028d\\u2029\",\"a\":[],\"c\":{},\"d\":[1,2]}");
@@ -88,7 +94,8 @@ TEST(BaseProcess, RunsWithoutAShellAndCapturesStdout) {
 }
 
 TEST(BaseProcess, SplitFieldsAtRunsOfWhiteSpace) {
-  EXPECT_EQ(SplitFields("  pass  show\tspotify/secret \n"), (std::vector<std::string>{"pass", "show", "spotify/secret"}));
+  EXPECT_EQ(SplitFields("  pass  show\tspotify/secret \n"),
+            (std::vector<std::string>{"pass", "show", "spotify/secret"}));
   EXPECT_TRUE(SplitFields(" \t\n").empty());
 }
 
@@ -103,6 +110,131 @@ TEST(BaseFiles, AtomicWriteReplacesWholeFileWithItsMode) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_FALSE(WriteFileAtomic(dir.path() + "/missing/f.json", "x", 0600).ok());
   EXPECT_FALSE(ReadFile(dir.path() + "/nothing").ok());
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(BaseProcess, BoundedInTimeAndOutputAndKeepsTheErrorOutput) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> argv;
+    std::string want_output;  // on success
+    std::string reason;       // empty: succeeds
+    std::string error;        // the start of its standard error
+  };
+  const Case cases[] = {
+      {"grandchild keeps the pipes", {"sh", "-c", "sleep 30 & echo s3cret"}, "s3cret\n", "", ""},
+      {"hangs", {"sh", "-c", "echo partial; sleep 30"}, "", "no answer within 300 ms", ""},
+      {"too much output", {"head", "-c", "100000", "/dev/zero"}, "", "more than 65536 bytes", ""},
+      {"fails with a message",
+       {"sh", "-c", "echo 'no such entry' >&2; exit 3"},
+       "",
+       "exit status 3",
+       "no such entry\n"},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    CaptureFailure failure;
+    auto out = RunCapture(c.argv, CaptureLimits{.timeout = std::chrono::milliseconds(300)}, &failure);
+    EXPECT_LT(SecondsSince(start), 5.0) << c.name << ": a hang, not a bound";
+    if (c.reason.empty()) {
+      ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().message();
+      EXPECT_EQ(*out, c.want_output) << c.name;
+    } else {
+      ASSERT_FALSE(out.ok()) << c.name;
+      EXPECT_NE(out.error().message().find(c.reason), std::string::npos) << c.name << ": " << out.error().message();
+      EXPECT_EQ(failure.reason, out.error().message()) << c.name;
+      EXPECT_EQ(failure.error, c.error) << c.name;
+    }
+  }
+  CaptureFailure failure;
+  auto chatty =
+      RunCapture({"sh", "-c", "head -c 100000 /dev/zero | tr '\\0' x >&2; exit 1"}, CaptureLimits{}, &failure);
+  EXPECT_FALSE(chatty.ok());
+  EXPECT_EQ(failure.error.size(), CaptureLimits{}.max_error) << "standard error is kept only up to its cap";
+}
+
+TEST(BaseFiles, ReadsOnlyRegularFilesUpToTheCapWithoutBlocking) {
+  testing::TempDir dir;
+  const std::string d = dir.path();
+  dir.Write("ok.json", "{}");
+  ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", d + "/zero");
+  std::filesystem::create_symlink(d + "/ok.json", d + "/link.json");
+  std::filesystem::create_directory(d + "/folder");
+  dir.Write("big", std::string(kMaxLocalFileBytes + 1, 'x'));
+  struct Case {
+    std::string leaf;
+    ReadRules rules;
+    std::string refusal;  // empty: read
+  };
+  const Case cases[] = {
+      {"ok.json", {}, ""},
+      {"link.json", {}, ""},
+      {"link.json", {.follow_links = false}, "is a symbolic link"},
+      {"fifo", {}, "not a regular file"},
+      {"zero", {}, "not a regular file"},
+      {"folder", {}, "not a regular file"},
+      {"big", {}, "larger than 1048576 bytes"},
+      {"ok.json", {.max_bytes = 1}, "larger than 1 bytes"},
+      {"ok.json", {.owner = getuid() + 1}, "owned by user"},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    auto text = ReadFile(d + "/" + c.leaf, c.rules);
+    EXPECT_LT(SecondsSince(start), 1.0) << c.leaf;
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(text.ok()) << c.leaf << ": " << text.error().message();
+      EXPECT_EQ(*text, "{}");
+    } else {
+      ASSERT_FALSE(text.ok()) << c.leaf;
+      EXPECT_EQ(text.error().message().rfind("read " + d + "/" + c.leaf + ": ", 0), 0u) << text.error().message();
+      EXPECT_NE(text.error().message().find(c.refusal), std::string::npos) << text.error().message();
+    }
+  }
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(BaseFiles, WritesLeaveNoCopiesAndStaleOnesAreRemoved) {
+  testing::TempDir dir;
+  const std::string path = dir.path() + "/auth.json";
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(WriteFileAtomic(path, "token " + std::to_string(i), 0600).ok());
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"auth.json"});
+  // What a write killed before its rename leaves behind.
+  dir.Write("auth.json.tmp4242.17", "a full token");
+  dir.Write("device.json.tmp1.2", "someone else's");
+  RemoveStaleTemporaries(path);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"auth.json", "device.json.tmp1.2"}));
+  EXPECT_EQ(*ReadFile(path), "token 19");
+}
+
+TEST(BaseFileLock, OneHolderAtATime) {
+  testing::TempDir dir;
+  const std::string path = dir.path() + "/auth.json.lock";
+  auto first = FileLock::Acquire(path, std::chrono::milliseconds(100));
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  EXPECT_TRUE(first->held());
+  auto busy = FileLock::TryAcquire(path);
+  ASSERT_TRUE(busy.ok());
+  EXPECT_FALSE(busy->held());
+  auto waited = FileLock::Acquire(path, std::chrono::milliseconds(50));
+  ASSERT_FALSE(waited.ok());
+  EXPECT_NE(waited.error().message().find("another melko process"), std::string::npos);
+  { FileLock released = std::move(*first); }
+  auto again = FileLock::TryAcquire(path);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->held());
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

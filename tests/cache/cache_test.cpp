@@ -46,6 +46,33 @@ TEST_F(CacheExpiry, EntryIsServedUpToAndIncludingItsExpiry) {
   }
 }
 
+TEST_F(CacheExpiry, EntryExpiringFurtherAheadThanItsLifetimeCountsAsExpired) {
+  struct Case {
+    const char* name;
+    nanoseconds stepped_back;  // how far the clock went back after the entry was stored
+    bool served;
+  };
+  const Case cases[] = {
+      {"clock unchanged", nanoseconds(0), true},
+      {"back by one nanosecond", nanoseconds(1), false},
+      {"back by two hours", hours(2), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock_->now = StartTime();
+    ASSERT_TRUE(MakeCache().Put("state", "stored", kLifetime).ok());
+    clock_->now = StartTime().Plus(-c.stepped_back);
+    CountingProducer fresh{"produced"};
+    auto got = MakeCache().GetOrDo("state", fresh.get(), kLifetime);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(*got, c.served ? "stored" : "produced");
+    EXPECT_EQ(fresh.calls, c.served ? 0 : 1);
+  }
+  // The entry produced after the step back expires one lifetime from the new time.
+  const Entries want{{"state", {StartTime().Plus(-hours(2)).Plus(kLifetime), "produced"}}};
+  EXPECT_EQ(FileEntries(), want);
+}
+
 TEST_F(CacheExpiry, ExpiredEntryIsReplacedWithANewExpiry) {
   ASSERT_TRUE(MakeCache().Put("state", "old", kLifetime).ok());
   Advance(seconds(6));

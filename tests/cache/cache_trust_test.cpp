@@ -13,7 +13,7 @@ namespace {
 constexpr std::chrono::seconds kLifetime{5};
 
 // A well-formed file whose entry would still be served for an hour.
-const char* const kPlanted = R"({"state":{"e":"2026-12-20T07:00:00Z","v":"planted"}})";
+const char* const kPlanted = R"({"state":{"e":"2026-12-20T06:00:03Z","v":"planted"}})";
 
 using CacheTrust = CacheTest;
 

@@ -1,6 +1,6 @@
-#include <map>
-
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "config/values.hpp"
 #include "support/melko_process.hpp"
@@ -16,18 +16,31 @@ Environment FakeEnv(std::map<std::string, std::string> vars) {
   };
 }
 
-TEST(ConfigDir, FollowsXdgThenHome) {
+TEST(ConfigDir, FollowsXdgThenHomeThenThePasswordDatabaseNeverTheWorkingFolder) {
   struct Case {
     std::map<std::string, std::string> env;
-    std::string dir;
+    std::optional<std::string> password_home;
+    std::string dir;  // empty: an error
   };
   const Case cases[] = {
-      {{{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}, "/x"},
-      {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}}, "/h/.config"},
-      {{{"HOME", "/h"}}, "/h/.config"},
-      {{}, ""},
+      {{{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}, "/p", "/x"},
+      {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}}, "/p", "/h/.config"},
+      {{{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/h"}}, "/p", "/h/.config"},
+      {{{"HOME", "/h"}}, "/p", "/h/.config"},
+      {{}, "/p", "/p/.config"},
+      {{{"HOME", ""}, {"XDG_CONFIG_HOME", ""}}, "/p", "/p/.config"},
+      {{}, std::nullopt, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(UserConfigDir(FakeEnv(c.env)), c.dir);
+  for (const auto& c : cases) {
+    auto dir = UserConfigDir(FakeEnv(c.env), [&] { return c.password_home; });
+    if (c.dir.empty()) {
+      ASSERT_FALSE(dir.ok());
+      EXPECT_EQ(dir.error().message(), "cannot find the configuration folder: set HOME or XDG_CONFIG_HOME");
+    } else {
+      ASSERT_TRUE(dir.ok()) << c.dir;
+      EXPECT_EQ(*dir, c.dir);
+    }
+  }
   EXPECT_EQ(MelkoPath("/x", "client.yml"), "/x/melko/client.yml");
   EXPECT_EQ(MelkoPath("", "client.yml"), "melko/client.yml");
 }
@@ -86,20 +99,44 @@ TEST(ConfigLoadErrors, EmptyMalformedAndWrongShapeFiles) {
 TEST(ConfigSecretCommand, RunsFirstWordWithTheOthersAsArgumentsAndTrims) {
   Values v;
   v.ClientSecret = "from-file";
+  EXPECT_EQ(ResolveSecret(v).value(), "from-file");
+  EXPECT_TRUE(HasSecret(v));
+
   v.ClientSecretCmd = "printf  %s\\n   s3cret";
-  ASSERT_TRUE(ApplySecretCommand(v).ok());
-  EXPECT_EQ(v.ClientSecret, "s3cret");
+  EXPECT_EQ(ResolveSecret(v).value(), "s3cret");
 
   v.ClientSecretCmd = "true";
-  ASSERT_TRUE(ApplySecretCommand(v).ok());
-  EXPECT_EQ(v.ClientSecret, "");
+  EXPECT_EQ(ResolveSecret(v).value(), "");
 
   v.ClientSecretCmd = "false";
-  EXPECT_FALSE(ApplySecretCommand(v).ok());
+  EXPECT_FALSE(ResolveSecret(v).ok());
   v.ClientSecretCmd = "melko-no-such-program arg";
-  EXPECT_FALSE(ApplySecretCommand(v).ok());
+  EXPECT_FALSE(ResolveSecret(v).ok());
   v.ClientSecretCmd = "   ";
-  EXPECT_FALSE(ApplySecretCommand(v).ok());
+  EXPECT_FALSE(ResolveSecret(v).ok());
+
+  v = {};
+  EXPECT_FALSE(HasSecret(v));
+  v.ClientSecretCmd = "pass show spotify";
+  EXPECT_TRUE(HasSecret(v)) << "configured, without running it";
+}
+
+TEST(ConfigSecretCommand, AFailureShowsItsErrorOutputEscapedAndCut) {
+  testing::TempDir dir;
+  dir.Write("fail.sh",
+            "printf 'gpg: decryption failed\\033[2J\\nsecond line\\n' >&2\nhead -c 2000 /dev/zero | tr '\\0' e "
+            ">&2\nexit 2\n");
+  Values v;
+  v.ClientSecretCmd = "sh " + dir.path() + "/fail.sh";
+  auto secret = ResolveSecret(v);
+  ASSERT_FALSE(secret.ok());
+  const std::string& text = secret.error().message();
+  EXPECT_EQ(text.rfind("client_secret_cmd: exit status 2: gpg: decryption failed\\x1b[2J\\nsecond line\\neee", 0), 0u)
+      << text;
+  EXPECT_EQ(text.find('\033'), std::string::npos);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_LT(text.size(), 400u) << "cut to a few hundred bytes";
+  EXPECT_EQ(text.substr(text.size() - 3), "...");
 }
 
 }  // namespace

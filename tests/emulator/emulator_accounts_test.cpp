@@ -195,6 +195,29 @@ TEST_F(EmulatorAccounts, RefreshGivesANewAccessTokenAndKeepsTheRefreshToken) {
   ExpectOAuthError(Refresh(refresh), "invalid_grant", "Refresh token revoked");
 }
 
+TEST_F(EmulatorAccounts, RotationHandsOutANewRefreshTokenAndRevokesTheOldOne) {
+  const std::string first = Exchange(NewCode()).json["refresh_token"];
+  Http admin(emu().Port());
+  const Answer on = admin.SendJson("POST", "/_emulator/rotate-refresh-tokens", {{"enabled", true}});
+  ASSERT_EQ(on.status, 200) << on.body;
+  const Answer a = Refresh(first);
+  ASSERT_EQ(a.status, 200) << a.body;
+  const std::string second = a.json.value("refresh_token", "");
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  ExpectOAuthError(Refresh(first), "invalid_grant", "Refresh token revoked");
+  // The rotated token is no younger: it still expires from the original authorisation.
+  emu().AdvanceClock(std::chrono::hours(24 * 184));
+  ExpectOAuthError(Refresh(second), "invalid_grant", "Refresh token revoked");
+
+  const std::string third = Exchange(NewCode()).json["refresh_token"];
+  ASSERT_EQ(admin.SendJson("POST", "/_emulator/rotate-refresh-tokens", {{"enabled", false}}).status, 200);
+  const Answer off = Refresh(third);
+  ASSERT_EQ(off.status, 200) << off.body;
+  EXPECT_FALSE(off.json.contains("refresh_token"));
+  EXPECT_EQ(Refresh(third).status, 200);
+}
+
 TEST_F(EmulatorAccounts, RefreshTokensExpireFromTheOriginalAuthorisation) {
   Options o;
   o.refresh_token_lifetime = std::chrono::hours(24);

@@ -75,6 +75,16 @@ TEST_F(EmulatorLogAndFaults, FaultsMatchMethodAndPathPrefix) {
   EXPECT_EQ(emu().PendingFaults(), 0);
 }
 
+TEST_F(EmulatorLogAndFaults, AFaultCountCostsTheSameHoweverLarge) {
+  // A billion copies would not fit in memory: the count is kept as a number.
+  const long long billion = 1'000'000'000;
+  emu().AddFault("GET", "/v1/me", Fault::ServerError(503), billion);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Get("me").status, 503);
+  EXPECT_EQ(emu().PendingFaults(), billion - 20);
+  emu().ClearFaults();
+  EXPECT_EQ(Get("me").status, 200);
+}
+
 TEST_F(EmulatorLogAndFaults, CustomBodyEmptyBodyMalformedBodyAndDroppedConnection) {
   Fault html;
   html.status = 503;

@@ -1,14 +1,18 @@
 // The Web API client against the emulator: errors, encoding, timeouts, small pages.
-#include <gtest/gtest.h>
+#include "spotify/client.hpp"
 
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <thread>
+
+#include "emulator/emulator.hpp"
 #include "spotify/api_error.hpp"
 #include "spotify/catalog.hpp"
-#include "spotify/client.hpp"
 #include "spotify/player.hpp"
 #include "spotify/recommendations.hpp"
 #include "spotify/search.hpp"
 #include "spotify/transport.hpp"
-#include "emulator/emulator.hpp"
 
 namespace melko::spotify {
 namespace {
@@ -32,7 +36,7 @@ class SpotifyClient : public ::testing::Test {
                                        std::make_shared<Transport>(limits));
   }
   ~SpotifyClient() override {
-    ReleaseThreadConnection();
+    CloseIdleConnections();
     emu_.Stop();
   }
 
@@ -65,20 +69,48 @@ TEST(SpotifyApiError, FollowsTheServiceErrorObjectOrSaysWhyNot) {
     std::optional<int> retry_after;
   };
   const Case cases[] = {
-      {404, R"({"error":{"status":404,"message":"Player command failed: No active device found","reason":"NO_ACTIVE_DEVICE"}})",
-       {}, "Player command failed: No active device found", std::nullopt},
-      {403, R"({"error":{"status":403,"message":"User not registered in the Developer Dashboard"}})", {},
-       "User not registered in the Developer Dashboard", std::nullopt},
-      {403, R"({"error":{"status":403,"message":"Player command failed: Premium required","reason":"PREMIUM_REQUIRED"}})",
-       {}, "Player command failed: Premium required", std::nullopt},
-      {502, "<html>Bad gateway</html>", {}, "spotify: couldn't decode error: (502) [<html>Bad gateway</html>]",
+      {404,
+       R"({"error":{"status":404,"message":"Player command failed: No active device found","reason":"NO_ACTIVE_DEVICE"}})",
+       {},
+       "Player command failed: No active device found",
+       std::nullopt},
+      {403,
+       R"({"error":{"status":403,"message":"User not registered in the Developer Dashboard"}})",
+       {},
+       "User not registered in the Developer Dashboard",
+       std::nullopt},
+      {403,
+       R"({"error":{"status":403,"message":"Player command failed: Premium required","reason":"PREMIUM_REQUIRED"}})",
+       {},
+       "Player command failed: Premium required",
+       std::nullopt},
+      {502,
+       "<html>Bad gateway</html>",
+       {},
+       "spotify: couldn't decode error: (502) [<html>Bad gateway</html>]",
        std::nullopt},
       {404, "", {}, "spotify: HTTP 404: Not Found (body empty)", std::nullopt},
-      {429, R"({"error":{"status":429,"message":"API rate limit exceeded"}})", {{"retry-after", "7"}},
-       "API rate limit exceeded (too many requests; try again in 7 s)", 7},
-      {429, R"({"error":{"status":429,"message":"Too many requests","reason":"QUOTA_EXCEEDED"}})",
-       {{"retry-after", "3600"}}, "Too many requests (this application's request quota is used up; try again in 3600 s)",
+      {429,
+       R"({"error":{"status":429,"message":"API rate limit exceeded"}})",
+       {{"retry-after", "7"}},
+       "API rate limit exceeded (too many requests; try again in 7 s)",
+       7},
+      {429,
+       R"({"error":{"status":429,"message":"Too many requests","reason":"QUOTA_EXCEEDED"}})",
+       {{"retry-after", "3600"}},
+       "Too many requests (this application's request quota is used up; try again in 3600 s)",
        3600},
+      // What the service says is shown to the user, never obeyed by the terminal.
+      {400,
+       R"({"error":{"status":400,"message":"bad \u001b]0;owned\u0007\u001b[2J\u009b31m"}})",
+       {},
+       "bad \\x1b]0;owned\\x07\\x1b[2J\\u009b31m",
+       std::nullopt},
+      {500,
+       "<html>\n\x1b[31merror\r\n</html>",
+       {},
+       "spotify: couldn't decode error: (500) [<html>\\n\\x1b[31merror\\r\\n</html>]",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     const Error e = DecodeApiError({c.status, c.headers, c.body});
@@ -88,6 +120,94 @@ TEST(SpotifyApiError, FollowsTheServiceErrorObjectOrSaysWhyNot) {
   }
   EXPECT_EQ(DecodeApiError({404, {}, R"({"error":{"status":404,"message":"x","reason":"NO_ACTIVE_DEVICE"}})"}).reason(),
             "NO_ACTIVE_DEVICE");
+}
+
+TEST(SpotifyApiError, QuotesAtMostAFewHundredBytesOfAnAnswer) {
+  const std::string page = "<html>" + std::string(100 << 20, 'x') + "</html>";
+  const std::string text = DecodeApiError({502, {}, page}).message();
+  EXPECT_LT(text.size(), 400u);
+  EXPECT_EQ(text.rfind("spotify: couldn't decode error: (502) [<html>xxx", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("… (104857613 bytes)]"), std::string::npos) << text.substr(text.size() - 40);
+
+  const std::string message = R"({"error":{"status":500,"message":")" + std::string(5000, 'm') + R"("}})";
+  EXPECT_LT(DecodeApiError({500, {}, message}).message().size(), 400u);
+
+  // A cut never splits a character.
+  const std::string accents = QuoteBody(std::string(299, 'a') + "éééé");
+  EXPECT_EQ(accents.substr(0, 300), std::string(299, 'a') + "…"[0]);
+  EXPECT_EQ(QuoteBody("short"), "short");
+}
+
+// `size` bytes of blanks, gzip-compressed: about a thousandth of the size.
+std::string GzipBomb(std::size_t size) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const std::string chunk(1 << 20, ' ');
+  std::string out;
+  char buffer[1 << 16];
+  for (std::size_t done = 0; done < size; done += chunk.size()) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    z.avail_in = static_cast<uInt>(chunk.size());
+    const int flush = done + chunk.size() >= size ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+TEST_F(SpotifyClient, AGzipBombIsStoppedAtTheDecodedSizeLimit) {
+  emulator::Fault bomb;
+  bomb.status = 200;
+  bomb.body = GzipBomb(std::size_t{256} << 20);
+  bomb.headers = {{"Content-Encoding", "gzip"}, {"Content-Type", "application/octet-stream"}};
+  ASSERT_LT(bomb.body->size(), std::size_t{1} << 20) << "the answer on the wire is small";
+  emu_.AddFault("GET", "/v1/me/player/devices", bomb);
+  const auto start = std::chrono::steady_clock::now();
+  auto devices = PlayerDevices(*client_, ctx_);
+  ASSERT_FALSE(devices.ok());
+  EXPECT_NE(devices.error().message().find("the answer is larger than 16 MiB"), std::string::npos)
+      << devices.error().message();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "stopped early, not unpacked whole";
+  CloseIdleConnections();
+  EXPECT_TRUE(PlayerDevices(*client_, ctx_).ok()) << "the next request works";
+}
+
+TEST_F(SpotifyClient, ThreadsShareTheirConnections) {
+  const int before = emu_.ConnectionsOpened();
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        if (!PlayerDevices(*client_, ctx_).ok()) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LE(emu_.ConnectionsOpened() - before, 2) << "eight threads, at most two connections";
+  EXPECT_EQ(Requests("/v1/me/player/devices").size(), 80u);
+}
+
+TEST_F(SpotifyClient, CancellingARequestEndsItAtOnce) {
+  emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::Slow(std::chrono::milliseconds(3000)));
+  std::stop_source stop;
+  auto ctx = gctx::NewContext(stop.get_token());
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop.request_stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  auto devices = PlayerDevices(*client_, ctx);
+  canceller.join();
+  ASSERT_FALSE(devices.ok());
+  EXPECT_NE(devices.error().message().find("cancelled"), std::string::npos) << devices.error().message();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
 TEST_F(SpotifyClient, IdsAreEncodedSoTheyCannotReachAnotherEndpoint) {
@@ -116,7 +236,7 @@ TEST_F(SpotifyClient, OddAnswersAreClearErrors) {
   EXPECT_NE(malformed.error().message().find("not valid JSON"), std::string::npos) << malformed.error().message();
 
   // (On a reused connection curl sends the request again on a new one; on a new one the drop shows.)
-  ReleaseThreadConnection();
+  CloseIdleConnections();
   emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::Dropped());
   EXPECT_FALSE(PlayerDevices(*client_, ctx_).ok());
   emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::ServerError(503));

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "spotify: decode track.album.images[0].height: expected number, got string"},
         WrongTypeCase{R"({"external_urls":{"spotify":7}})", ErrorOf<Track>,
                       "spotify: decode track.external_urls.spotify: expected string, got number"},
+        WrongTypeCase{R"({"context":{"external_urls":{"apple":7,"spotify":["x"]}}})", ErrorOf<PlaybackState>,
+                      "spotify: decode playback_state.context.external_urls.spotify: expected string, got array"},
         WrongTypeCase{R"({"external_ids":["isrc"]})", ErrorOf<Track>,
                       "spotify: decode track.external_ids: expected object, got array"},
         WrongTypeCase{R"({"is_active":"true"})", ErrorOf<Device>,

@@ -145,6 +145,27 @@ TEST(SpotifyRecordsPlayer, EpisodeKeepsItsIdentity) {
   EXPECT_EQ(SpotifyLink(*episode), "https://open.spotify.com/episode/512ojhOuo1ktJprKbVcKyQ");
 }
 
+// The service adds members over time: melko skips what it does not read, of whatever type,
+// also inside the link and identifier maps.
+TEST(SpotifyRecordsPlayer, MembersMelkoDoesNotReadAreSkippedWhateverTheirType) {
+  const auto state = DecodeFixture<PlaybackState>("playback_state_extra_members.json");
+  const Track* track = TrackOf(state);
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->external_urls, (ExternalUrls{{"spotify", "https://open.spotify.com/track/7Jh1bpe76CNTCgdgAdBw4Z"}}));
+  EXPECT_EQ(track->external_ids, (ExternalIds{{"isrc", "USJT19900123"}}));
+  EXPECT_EQ(track->duration_ms, 371000);
+  ASSERT_TRUE(state.context.has_value());
+  EXPECT_EQ(SpotifyLink(state.context->external_urls), "https://open.spotify.com/album/4I5zzKYd2SKDgZ9DRf5LVk");
+  ASSERT_TRUE(track->album.has_value());
+  EXPECT_EQ(SpotifyLink(*track->album), "https://open.spotify.com/album/4I5zzKYd2SKDgZ9DRf5LVk");
+  ASSERT_TRUE(state.device.has_value());
+  EXPECT_EQ(state.device->volume_percent, 69);
+
+  const auto playing = DecodeFixture<CurrentlyPlaying>("playback_state_extra_members.json");
+  ASSERT_NE(TrackOf(playing), nullptr);
+  EXPECT_EQ(FirstArtistName(*TrackOf(playing)), "David Bowie");
+}
+
 TEST(SpotifyRecordsPlayer, CurrentlyPlaying) {
   const auto playing = DecodeFixture<CurrentlyPlaying>("currently_playing.json");
   EXPECT_FALSE(playing.is_playing);

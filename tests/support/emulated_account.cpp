@@ -17,14 +17,14 @@ EmulatedAccount::EmulatedAccount(emulator::Options options)
 EmulatedAccount::~EmulatedAccount() {
   commands_.reset();
   // A connection kept alive would hold the emulator's worker until its keep-alive timeout.
-  spotify::ReleaseThreadConnection();
+  spotify::CloseIdleConnections();
   emulator_->Stop();
 }
 
 void EmulatedAccount::WriteConfig(int port) const {
   const auto& o = emulator_->options();
-  home_.WriteConfig("client_id: " + o.client_id + "\nclient_secret: " + o.client_secret + "\nport: " +
-                    std::to_string(port) + "\n");
+  home_.WriteConfig("client_id: " + o.client_id + "\nclient_secret: " + o.client_secret +
+                    "\nport: " + std::to_string(port) + "\n");
 }
 
 void EmulatedAccount::WriteToken(std::chrono::seconds lifetime) const {

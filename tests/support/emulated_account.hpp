@@ -41,6 +41,8 @@ class EmulatedAccount {
   // The operations object of one process, signed in through the files above; its standard
   // output is captured (see Out()).
   commands::Commands& commands();
+  // Ends that process: the next commands() is a new one that reads melko's files afresh.
+  void NewProcess() { commands_.reset(); }
   gctx::Context& ctx() { return ctx_; }
   std::string Out() const { return out_.str(); }
   void ClearOut() { out_.str(""); }

@@ -43,6 +43,9 @@ void ReadValue(const nlohmann::json& value, std::map<std::string, std::string>& 
   out.clear();
   for (const auto& [key, member] : value.items()) {
     if (member.is_null()) continue;
+    // The maps hold texts (links, identifiers); another kind of member is one that melko has
+    // no use for, except the link it prints, which must be a text.
+    if (!member.is_string() && key != kLinkKey) continue;
     try {
       ReadValue(member, out[key]);
     } catch (DecodeFailure& failure) {

@@ -44,6 +44,9 @@ class DecodeFailure : public std::exception {
 
 void ReadValue(const nlohmann::json& value, std::string& out);
 void ReadValue(const nlohmann::json& value, bool& out);
+// The member of a text map that melko reads itself (the open link of external_urls).
+inline constexpr std::string_view kLinkKey = "spotify";
+// A text map: members that are not texts are skipped, except kLinkKey, which must be one.
 void ReadValue(const nlohmann::json& value, std::map<std::string, std::string>& out);
 // Accepts integers and floating values without a fraction that fit the target type.
 void ReadInteger(const nlohmann::json& value, std::int64_t min, std::int64_t max, std::int64_t& out);

@@ -98,12 +98,123 @@ TEST(PlaybackCommands, SilentCommandsDropErrorsReportingOnesFailWithStatusOne) {
 
   auto next = account.RunMelko({"next"});
   EXPECT_EQ(next.exit_code, 1);
-  EXPECT_EQ(next.out, "YOU MUST RUN melko setdevice FIRST\nno playback device is saved: run melko setdevice to pick one\n");
+  EXPECT_EQ(next.out,
+            "YOU MUST RUN melko setdevice FIRST\nno playback device is saved: run melko setdevice to pick one\n");
   EXPECT_EQ(next.err.rfind("Error: no playback device is saved", 0), 0u) << next.err;
 
   auto mute = account.RunMelko({"mute"});
   EXPECT_EQ(mute.exit_code, 1);
   EXPECT_NE(mute.out.find("No active device found"), std::string::npos) << mute.out;
+}
+
+// The request that carries out each control, and a command line that sends it.
+struct ControlCase {
+  std::vector<std::string> args;
+  std::string method;
+  std::string path;
+};
+
+const ControlCase kControls[] = {
+    {{"play"}, "PUT", "/v1/me/player/play"},           {{"pause"}, "PUT", "/v1/me/player/pause"},
+    {{"next"}, "POST", "/v1/me/player/next"},          {{"next", "3"}, "PUT", "/v1/me/player/play"},
+    {{"previous"}, "POST", "/v1/me/player/previous"},  {{"like"}, "PUT", "/v1/me/library"},
+    {{"unlike"}, "DELETE", "/v1/me/library"},          {{"volume", "70"}, "PUT", "/v1/me/player/volume"},
+    {{"volume", "up"}, "PUT", "/v1/me/player/volume"}, {{"shuffle"}, "PUT", "/v1/me/player/shuffle"},
+    {{"repeat"}, "PUT", "/v1/me/player/repeat"},       {{"seek", "90"}, "PUT", "/v1/me/player/seek"},
+    {{"seek", "b"}, "PUT", "/v1/me/player/seek"},
+};
+
+std::string Line(const std::vector<std::string>& args) {
+  std::string line;
+  for (const auto& a : args) line += (line.empty() ? "" : " ") + a;
+  return line;
+}
+
+TEST(PlaybackCommands, AFailedControlSaysSoOnStandardErrorWithStatusOne) {
+  struct FaultCase {
+    const char* name;
+    emulator::Fault fault;
+    std::string message;  // what the error line says
+  };
+  const FaultCase faults[] = {
+      {"server error", emulator::Fault::ServerError(503), "Service unavailable"},
+      {"rate limit", emulator::Fault::RateLimited(7), "try again in 7 s"},
+  };
+  for (const auto& f : faults) {
+    for (const auto& c : kControls) {
+      SCOPED_TRACE(std::string(f.name) + ": melko " + Line(c.args));
+      EmulatedAccount account;
+      auto setup = PlayingAlbum();
+      setup.playback->is_playing = c.args[0] == "pause";  // so that pausing has something to do
+      ASSERT_TRUE(account.emu().Apply(setup).ok());
+      account.emu().AddFault(c.method, c.path, f.fault, 10);
+      auto r = account.RunMelko(c.args);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << "the command line was right: " << r.err;
+    }
+  }
+}
+
+TEST(PlaybackCommands, ANetworkOrLoginFailureOfLikeIsNoSuccess) {
+  for (const auto& fault : {emulator::Fault::Dropped(), emulator::Fault::ServerError(401)}) {
+    EmulatedAccount account;
+    ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+    account.emu().AddFault("PUT", "/v1/me/library", fault, 10);
+    auto r = account.RunMelko({"like"});
+    EXPECT_EQ(r.exit_code, 1) << fault.status;
+    EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << r.err;
+    EXPECT_TRUE(account.emu().SavedTrackIds().empty());
+  }
+}
+
+TEST(PlaybackCommands, NothingToDoIsSilentWithStatusZero) {
+  enum class World { PausedAlbum, ActiveButIdle, NoDevice };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    World world;
+  };
+  const Case cases[] = {
+      {"pause while paused", {"pause"}, World::PausedAlbum},
+      {"pause with nothing loaded", {"pause"}, World::ActiveButIdle},
+      {"pause without a device", {"pause"}, World::NoDevice},
+      {"previous without a device", {"previous"}, World::NoDevice},
+      {"like with nothing loaded", {"like"}, World::ActiveButIdle},
+      {"unlike without a device", {"unlike"}, World::NoDevice},
+      {"seek with nothing loaded", {"seek", "f"}, World::ActiveButIdle},
+      {"seek to a second without a device", {"seek", "10"}, World::NoDevice},
+      {"volume without a device", {"volume", "up"}, World::NoDevice},
+      {"shuffle without a device", {"shuffle"}, World::NoDevice},
+      {"repeat without a device", {"repeat"}, World::NoDevice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatedAccount account;
+    auto setup = PlayingAlbum();
+    if (c.world != World::PausedAlbum) setup.playback.reset();
+    if (c.world == World::NoDevice) setup.devices = std::vector<emulator::DeviceSetup>{};
+    ASSERT_TRUE(account.emu().Apply(setup).ok());
+    auto r = account.RunMelko(c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(PlaybackCommands, StatusAndNowPlayingStaySilentOnFailure) {
+  for (const auto& [args, path] :
+       {std::pair{std::vector<std::string>{"status"}, "/v1/me/player"},
+        std::pair{std::vector<std::string>{"nowplaying"}, "/v1/me/player/currently-playing"}}) {
+    EmulatedAccount account;
+    ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+    account.emu().AddFault("GET", path, emulator::Fault::ServerError(503), 10);
+    auto r = account.RunMelko(args);
+    EXPECT_EQ(r.exit_code, 0) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+  }
 }
 
 TEST(PlaybackCommands, DevicesPrintsTheList) {

@@ -1,7 +1,7 @@
 // The player controls and devices against the emulator: exactly the requests each one sends.
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "base/files.hpp"
 #include "commands/commands.hpp"
@@ -10,9 +10,9 @@
 namespace melko {
 namespace {
 
-#define ASSERT_OK(expr)                                              \
-  do {                                                               \
-    const auto ok_result_ = (expr);                                  \
+#define ASSERT_OK(expr)                                                            \
+  do {                                                                             \
+    const auto ok_result_ = (expr);                                                \
     ASSERT_TRUE(ok_result_.ok()) << #expr << ": " << ok_result_.error().message(); \
   } while (0)
 
@@ -90,16 +90,27 @@ TEST(PlayerVolume, RelativeChangesStayWithinBoundsAbsoluteOnesDoNot) {
   EXPECT_EQ(Sent(account).back().Param("volume_percent"), "150") << "sent unclamped";
 }
 
-TEST(PlayerSeek, StepsFiveSecondsFromTheProgressWithoutClamping) {
-  for (const auto& [forward, progress, sent] : {std::tuple{true, 60000, "65000"}, std::tuple{false, 3000, "-2000"}}) {
+TEST(PlayerSeek, StepsFiveSecondsFromTheProgressNeverBeforeTheStart) {
+  const std::tuple<bool, int, const char*> cases[] = {
+      {true, 60000, "65000"}, {false, 60000, "55000"}, {false, 5000, "0"}, {false, 3000, "0"}, {false, 0, "0"}};
+  for (const auto& [forward, progress, sent] : cases) {
     EmulatedAccount account;
     ASSERT_OK(account.emu().Apply(Playing(PlayTracks(progress, false))));
-    (void)account.commands().Seek(account.ctx(), forward);
+    ASSERT_OK(account.commands().Seek(account.ctx(), forward));
     const auto s = Sent(account);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].path, "/v1/me/player/currently-playing");
     EXPECT_EQ(s[1].path, "/v1/me/player/seek");
     EXPECT_EQ(s[1].Param("position_ms"), sent);
+  }
+}
+
+TEST(PlayerSeek, APositionBeforeTheStartSeeksToTheStart) {
+  for (const auto& [position, sent] : {std::pair{-2000, "0"}, std::pair{INT32_MIN, "0"}, std::pair{90000, "90000"}}) {
+    EmulatedAccount account;
+    ASSERT_OK(account.emu().Apply(Playing(PlayTracks(60000, false))));
+    ASSERT_OK(account.commands().SetPosition(account.ctx(), position));
+    EXPECT_EQ(Sent(account).back().Param("position_ms"), sent) << position;
   }
 }
 
@@ -222,6 +233,76 @@ TEST(PlayerNext, AnAmountJumpsInsideAnAlbumOrPlaylistAndSkipsOtherwise) {
                                                         "POST /me/player/next"}))
         << context;
   }
+}
+
+int Skips(EmulatedAccount& account) {
+  int n = 0;
+  for (const auto& call : Calls(account)) n += call == "POST /me/player/next" ? 1 : 0;
+  return n;
+}
+
+TEST(PlayerNext, SkippingOneByOneIsBoundedAndStopsAtTheFirstFailure) {
+  {
+    EmulatedAccount account;
+    ASSERT_OK(account.emu().Apply(Playing(PlayTracks())));
+    ASSERT_OK(account.commands().Next(account.ctx(), 100000));
+    EXPECT_EQ(Skips(account), 50) << "at most 50 skips";
+  }
+  {
+    EmulatedAccount account;
+    ASSERT_OK(account.emu().Apply(Playing(PlayTracks())));
+    account.emu().AddFaults({"POST",
+                             "/v1/me/player/next",
+                             {emulator::Fault::Slow(std::chrono::milliseconds(0)),
+                              emulator::Fault::Slow(std::chrono::milliseconds(0)), emulator::Fault::ServerError(503)}});
+    auto r = account.commands().Next(account.ctx(), 10);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().http_status(), 503);
+    EXPECT_EQ(Skips(account), 3) << "nothing is sent after the failure";
+  }
+}
+
+TEST(PlayerNext, SkippingHonoursTheRateLimit) {
+  {
+    // Every answer a 429 with a long wait: one request, and the advice.
+    EmulatedAccount account;
+    ASSERT_OK(account.emu().Apply(Playing(PlayTracks())));
+    account.emu().AddFault("POST", "/v1/me/player/next", emulator::Fault::RateLimited(7), 1000);
+    auto r = account.commands().Next(account.ctx(), 100000);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().http_status(), 429);
+    EXPECT_NE(r.error().message().find("try again in 7 s"), std::string::npos) << r.error().message();
+    EXPECT_EQ(Skips(account), 1);
+  }
+  {
+    // A short one is waited out once, and the skips go on.
+    EmulatedAccount account;
+    ASSERT_OK(account.emu().Apply(Playing(PlayTracks())));
+    account.emu().AddFault("POST", "/v1/me/player/next", emulator::Fault::RateLimited(1), 1);
+    ASSERT_OK(account.commands().Next(account.ctx(), 3));
+    EXPECT_EQ(Skips(account), 4);
+  }
+  {
+    // ... but only once.
+    EmulatedAccount account;
+    ASSERT_OK(account.emu().Apply(Playing(PlayTracks())));
+    account.emu().AddFault("POST", "/v1/me/player/next", emulator::Fault::RateLimited(1), 1000);
+    EXPECT_FALSE(account.commands().Next(account.ctx(), 3).ok());
+    EXPECT_EQ(Skips(account), 2);
+  }
+}
+
+TEST(PlayerNext, AFailedJumpInsideAnAlbumIsReported) {
+  const auto& album = emulator::Catalogue::Standard().albums()[0];
+  EmulatedAccount account;
+  PlaybackSetup p;
+  p.context_uri = "spotify:album:" + album.id;
+  p.offset = 1;
+  ASSERT_OK(account.emu().Apply(Playing(p)));
+  account.emu().AddFault("PUT", "/v1/me/player/play", emulator::Fault::ServerError(503), 1);
+  auto r = account.commands().Next(account.ctx(), 2);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().http_status(), 503);
 }
 
 TEST(PlayerLike, SavesAndRemovesThePlayingTrackByUri) {

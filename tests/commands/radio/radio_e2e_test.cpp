@@ -2,6 +2,8 @@
 // executable against the emulator, checking exit status, output and the files left behind.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/files.hpp"
 #include "commands/radio/radio_fixture.hpp"
 
@@ -55,18 +57,59 @@ TEST(RadioEndToEnd, RadioThenRefillThenClear) {
   EXPECT_FALSE(a.emu().Player().is_playing);
 }
 
-TEST(RadioEndToEnd, APersonalApplicationIsToldItHasNoRecommendations) {
+// A radio of at least 100 tracks led by `lead`, recorded, playing with repeat on.
+void ExpectPersonalRadio(RadioAccount& a, const std::string& lead) {
+  const std::string id = RecordedId(a);
+  ASSERT_FALSE(id.empty());
+  const auto playlist = a.emu().Playlist(id);
+  ASSERT_TRUE(playlist.has_value());
+  EXPECT_GE(playlist->uris.size(), 100u);
+  EXPECT_EQ(playlist->uris.front(), "spotify:track:" + lead);
+  EXPECT_EQ(std::count(playlist->uris.begin(), playlist->uris.end(), playlist->uris.front()), 1) << "the seed once";
+  EXPECT_EQ(std::set<std::string>(playlist->uris.begin(), playlist->uris.end()).size(), playlist->uris.size());
+  const auto player = a.emu().Player();
+  EXPECT_EQ(player.context_uri, "spotify:playlist:" + id);
+  EXPECT_TRUE(player.is_playing);
+  EXPECT_EQ(player.repeat, "context");
+}
+
+std::size_t RecommendationRequests(RadioAccount& a) { return Only(a.Sent(), "GET", "/recommendations").size(); }
+
+TEST(RadioEndToEnd, APersonalApplicationGetsARadioOfTheSongPlaying) {
   RadioAccount a(emulator::Profile::Personal);
   ASSERT_OK(a.emu().Apply(a.Playing()));
+  const auto radio = a.account().RunMelko({"--verbose", "radio"});
+  EXPECT_EQ(radio.exit_code, 0) << radio.err;
+  EXPECT_EQ(radio.out, "");
+  ExpectPersonalRadio(a, CatalogueTrackId(0));
+  EXPECT_EQ(RecommendationRequests(a), 1u);
+  EXPECT_NE(radio.err.find(R"("source":"melko")"), std::string::npos) << "--verbose says who made each list";
+  EXPECT_EQ(radio.err.find(R"("source":"service")"), std::string::npos);
+  EXPECT_TRUE(PathExists(a.account().home().MelkoDir() + "/service.json"));
+
+  // The next processes skip the request that would fail: a refill, and another radio.
+  ASSERT_OK(a.emu().Apply(a.Playing("spotify:playlist:" + RecordedId(a), 10)));
+  a.ClearLog();
+  const auto refill = a.account().RunMelko({"refillradio"});
+  EXPECT_EQ(refill.exit_code, 0) << refill.err;
+  EXPECT_GT(a.emu().Playlist(RecordedId(a))->uris.size(), 100u);
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  const auto again = a.account().RunMelko({"radio"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.err, "") << "nothing logged without --verbose";
+  EXPECT_EQ(RecommendationRequests(a), 0u);
+}
+
+TEST(RadioEndToEnd, APersonalApplicationWithNothingPlayingGetsARadioOfASavedTrack) {
+  RadioAccount a(emulator::Profile::Personal);
+  a.IdleSavedDevice();
+  emulator::WorldSetup s;
+  s.saved_tracks = 1;
+  ASSERT_OK(a.emu().Apply(s));
   const auto radio = a.account().RunMelko({"radio"});
-  EXPECT_EQ(radio.exit_code, 1);
-  EXPECT_NE(radio.out.find("no access to recommendations"), std::string::npos) << radio.out;
-  EXPECT_NE(radio.err.find("Error: "), std::string::npos) << radio.err;
-  EXPECT_FALSE(a.RadioFileExists());
-  EXPECT_FALSE(PathExists(a.StorePath()));
-  EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
-  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /me/player/currently-playing", "GET /recommendations"}));
-  EXPECT_TRUE(a.emu().Player().is_playing) << "playback goes on untouched";
+  EXPECT_EQ(radio.exit_code, 0) << radio.err;
+  ExpectPersonalRadio(a, a.emu().SavedTrackIds().front());
+  EXPECT_EQ(a.emu().Player().device_id, kDeviceId) << "the saved device was woken to play it";
 }
 
 TEST(RadioEndToEnd, RefillWhileSomethingElsePlaysChangesNothing) {
@@ -75,9 +118,10 @@ TEST(RadioEndToEnd, RefillWhileSomethingElsePlaysChangesNothing) {
   const auto refill = a.account().RunMelko({"refillradio"});
   EXPECT_EQ(refill.exit_code, 0) << refill.err;
   EXPECT_EQ(refill.out, "");
-  // No radio was recorded: one is created (and recorded) on the way, nothing else.
-  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /me/player/currently-playing", "POST /me/playlists"}));
-  EXPECT_TRUE(a.RadioFileExists());
+  // No radio was recorded: there is nothing to refill, and no placeholder is made.
+  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"GET /me/player/currently-playing"}));
+  EXPECT_FALSE(a.RadioFileExists());
+  EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
 }
 
 }  // namespace

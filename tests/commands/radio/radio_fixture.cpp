@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+
 #include "base/files.hpp"
 #include "commands/radio_store.hpp"
 #include "config/values.hpp"
@@ -172,6 +174,27 @@ std::vector<std::string> Ids(const std::vector<std::string>& uris) {
   std::vector<std::string> ids;
   for (const auto& u : uris) ids.push_back(u.substr(u.rfind(':') + 1));
   return ids;
+}
+
+std::vector<std::string> Overlapped(const std::vector<std::string>& calls) {
+  std::vector<std::string> in_order, overlapping;
+  bool first_list = true;
+  for (const auto& call : calls) {
+    bool together = call == "PUT /me/player/pause" || call == "DELETE /me/library" || call == "PUT /me/player/repeat";
+    if (call == "GET /recommendations") {
+      together = !first_list;
+      first_list = false;
+    }
+    (together ? overlapping : in_order).push_back(call);
+  }
+  std::sort(overlapping.begin(), overlapping.end());
+  in_order.push_back("--- overlapping");
+  in_order.insert(in_order.end(), overlapping.begin(), overlapping.end());
+  return in_order;
+}
+
+std::size_t FirstAt(const std::vector<std::string>& calls, const std::string& call) {
+  return static_cast<std::size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
 }
 
 std::vector<std::string> Uris(const std::vector<std::string>& ids) {

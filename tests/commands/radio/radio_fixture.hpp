@@ -79,6 +79,8 @@ class RadioAccount {
   StagedClock& clock() { return *clock_; }
   // The operations with this account's random source and clock.
   commands::Commands& commands();
+  // The next commands() belong to a new process: nothing learnt in memory is kept.
+  void StartNewProcess() { commands_.reset(); }
 
   // One active device playing `context_uri` (or three catalogue tracks when empty).
   emulator::WorldSetup Playing(const std::string& context_uri = "", int offset = 0, bool is_playing = true,
@@ -118,6 +120,14 @@ std::vector<std::string> BodyUris(const emulator::LoggedRequest& r);
 std::vector<emulator::LoggedRequest> Only(const std::vector<emulator::LoggedRequest>& log, const std::string& method,
                                           const std::string& path_prefix);
 std::vector<std::string> Ids(const std::vector<std::string>& uris);
+
+// A radio's calls ("METHOD /path") in a form that leaves out the order of the requests that
+// go out together with others: the follow-up recommendation lists (every recommendation
+// request after the first), the pause, the old radio's removal and the repeat request come
+// last and sorted, after a "--- overlapping" line; the others keep their order.
+std::vector<std::string> Overlapped(const std::vector<std::string>& calls);
+// The position of the first call equal to `call`, or the log's size when there is none.
+std::size_t FirstAt(const std::vector<std::string>& calls, const std::string& call);
 std::vector<std::string> Uris(const std::vector<std::string>& ids);
 
 }  // namespace melko::radio_testing

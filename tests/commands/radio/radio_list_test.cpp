@@ -17,11 +17,13 @@ std::vector<std::string> Shape(const std::vector<std::string>& calls) {
   return out;
 }
 
-// The road of every list radio after its first recommendation request: no repeat request.
+// The road of every list radio after its first recommendation request, with no radio
+// recorded before (so none to remove): no repeat request.
 std::vector<std::string> ListRoad() {
-  std::vector<std::string> calls{"POST /me/playlists", "DELETE /me/library", "PUT /me/player/pause",
-                                 "POST /me/playlists", "POST /playlists/*",  "PUT /me/player/play"};
-  for (int i = 0; i < 4; ++i) calls.insert(calls.end(), {"GET /recommendations", "POST /playlists/*"});
+  std::vector<std::string> calls{"POST /me/playlists", "POST /playlists/*"};
+  for (int i = 0; i < 4; ++i) calls.push_back("GET /recommendations");
+  calls.insert(calls.end(), {"PUT /me/player/pause", "PUT /me/player/play"});
+  for (int i = 0; i < 4; ++i) calls.push_back("POST /playlists/*");
   return calls;
 }
 
@@ -69,7 +71,7 @@ TEST(RadioList, LeadsWithTheFirstSeedWithoutRecordingItAndSendsNoRepeat) {
   ASSERT_OK(a.commands().RadioGivenList(a.ctx(), {s0, s1}, "Mix"));
   std::vector<std::string> want{"GET /recommendations"};
   for (const auto& c : ListRoad()) want.push_back(c);
-  EXPECT_EQ(Shape(a.Calls()), want);
+  EXPECT_EQ(Overlapped(Shape(a.Calls())), Overlapped(want));
   EXPECT_EQ(a.Sent().at(0).raw_query, "limit=99&seed_tracks=" + s0 + "%2C" + s1);
   EXPECT_EQ(RadioName(a), "Mix - autoradio");
   const auto batches = Batches(a);
@@ -152,7 +154,7 @@ TEST(RadioPlaylistRadio, ChoosesARandomPageThatIsNeverTheLast) {
     EXPECT_EQ(RadioName(a), "Road Trip - autoradio");
     std::vector<std::string> want{"GET /playlists/*", "GET /recommendations"};
     for (const auto& call : ListRoad()) want.push_back(call);
-    EXPECT_EQ(Shape(a.Calls()), want);
+    EXPECT_EQ(Overlapped(Shape(a.Calls())), Overlapped(want));
   }
 }
 
@@ -241,7 +243,7 @@ TEST(RadioAlbumRadio, AsksForTheFirstPageThenTheChosenOne) {
   std::vector<std::string> want{"GET /albums/" + album.id + "/tracks", "GET /albums/" + album.id + "/tracks",
                                 "GET /recommendations"};
   for (const auto& call : ListRoad()) want.push_back(call);
-  EXPECT_EQ(Shape(a.Calls()), want);
+  EXPECT_EQ(Overlapped(Shape(a.Calls())), Overlapped(want));
   EXPECT_EQ(RadioName(a), album.name + " - autoradio");
   // Unscripted draws are 0: the shuffle moves the second track to the front.
   const auto seeds = Split(Only(sent, "GET", "/recommendations").at(0).Param("seed_tracks"));

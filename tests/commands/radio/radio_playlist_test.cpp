@@ -32,24 +32,13 @@ std::string RecordedRadio(RadioAccount& a, int tracks = 3) {
   return made->playlist_ids.at(0);
 }
 
-TEST(RadioPlaylist, ClearingWithNoRadioCreatesOneAndRemovesItAtOnce) {
+TEST(RadioPlaylist, ClearingWithNoRadioSendsNothing) {
   for (Profile profile : {Profile::Personal, Profile::Business}) {
     RadioAccount a(profile);
     ASSERT_OK(a.commands().ClearRadio(a.ctx()));
-    EXPECT_EQ(a.Calls(),
-              (std::vector<std::string>{"POST /me/playlists", "DELETE /me/library", "PUT /me/player/pause"}));
-    const auto sent = a.Sent();
-    const auto created = sent.at(0).Json();
-    EXPECT_EQ(created, (nlohmann::json{{"name", " - autoradio"},
-                                       {"public", false},
-                                       {"description", "Automanaged radio playlist"},
-                                       {"collaborative", false}}));
-    const std::string uri = sent.at(1).Param("uris");
-    ASSERT_EQ(uri.rfind("spotify:playlist:", 0), 0u) << uri;
-    EXPECT_FALSE(InLibrary(a, uri.substr(uri.rfind(':') + 1)));
-    EXPECT_TRUE(sent.at(2).raw_query.empty()) << "pause names no device";
+    EXPECT_TRUE(a.Calls().empty()) << "no placeholder playlist is made only to be removed";
+    EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
     EXPECT_FALSE(a.RadioFileExists());
-    EXPECT_EQ(a.StoreIds(), std::nullopt) << "the table is dropped";
   }
 }
 
@@ -166,26 +155,27 @@ TEST(RadioPlaylist, AnUnreadableFileFailsEveryRadioOperationAndIsKept) {
   }
 }
 
-TEST(RadioPlaylist, WithoutTheMelkoFolderTheCreatedPlaylistStaysUnrecorded) {
+TEST(RadioPlaylist, WithoutTheMelkoFolderNothingIsCreated) {
   RadioAccount a;
   a.commands();  // signs in from the folder before it goes
   a.commands().Client();
   std::filesystem::rename(a.account().home().MelkoDir(), a.account().home().root() + "/moved");
   auto radio = a.commands().CreateRadioPlaylist(a.ctx(), "Lost");
   ASSERT_FALSE(radio.ok());
-  EXPECT_NE(radio.error().message().find("radio.json"), std::string::npos) << radio.error().message();
-  EXPECT_EQ(a.Calls(), (std::vector<std::string>{"POST /me/playlists"}));
-  EXPECT_EQ(a.emu().LibraryPlaylistIds().size(), 1u) << "the new playlist is in the account";
+  // The lock file cannot be made there, so the operation stops before any request.
+  EXPECT_NE(radio.error().message().find("radio.lock"), std::string::npos) << radio.error().message();
+  EXPECT_TRUE(a.Calls().empty());
+  EXPECT_TRUE(a.emu().LibraryPlaylistIds().empty());
 }
 
-TEST(RadioPlaylist, AFailedCreationWritesNothing) {
+TEST(RadioPlaylist, AFailedCreationRecordsNothing) {
   RadioAccount a;
   a.emu().AddFault("POST", "/v1/me/playlists", emulator::Fault::ServerError(503));
   auto radio = a.commands().CreateRadioPlaylist(a.ctx(), "Nope");
   ASSERT_FALSE(radio.ok());
   EXPECT_EQ(radio.error().http_status(), 503);
   EXPECT_FALSE(a.RadioFileExists());
-  EXPECT_FALSE(PathExists(a.StorePath()));
+  EXPECT_EQ(a.StoreIds(), std::nullopt);
 }
 
 }  // namespace

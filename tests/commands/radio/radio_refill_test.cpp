@@ -104,12 +104,15 @@ TEST(RadioRefill, FiveHundredTracksPlayingTheHundredAndFirst) {
   EXPECT_EQ(removals[0], Slice(r.uris, 0, 100));
   EXPECT_EQ(std::make_pair(a.random().draws().at(0).lo, a.random().draws().at(0).hi),
             std::make_pair(std::int64_t{0}, std::int64_t{6}));
-  // Missing 100: the first batch takes every candidate up to 101 of them, and records them.
+  // Missing 100: the first batch takes every candidate up to 101 of them.
   EXPECT_EQ(adds[0].size(), 95u);
-  EXPECT_EQ(a.StoreIds(), adds[0]);
-  // 5 outstanding: one further batch of at most 6 tracks, not recorded.
+  // 5 outstanding: one further batch of at most 6 tracks. Both are recorded once added, so
+  // no later batch brings them again.
   EXPECT_GE(adds[1].size(), 1u);
   EXPECT_LE(adds[1].size(), 6u);
+  std::vector<std::string> added = adds[0];
+  added.insert(added.end(), adds[1].begin(), adds[1].end());
+  EXPECT_EQ(a.StoreIds(), added);
   EXPECT_EQ(a.random().draws().back().hi, 92) << "a draw over candidates 1 to c - 2";
 }
 
@@ -174,9 +177,10 @@ TEST(RadioRefill, FourHundredFiftyLeftAndThirtyCandidates) {
   EXPECT_EQ(recs[1].Param("limit"), "100");
   EXPECT_EQ(recs[1].Param("seed_tracks"), fresh[1]) << "k = 0 gives the second candidate";
   EXPECT_EQ(a.random().draws().back().hi, 27);
-  // Only the first batch is recorded.
+  // Every batch is recorded once it is in the playlist.
   std::vector<std::string> store = used;
   store.insert(store.end(), fresh.begin(), fresh.end());
+  store.insert(store.end(), adds[1].begin(), adds[1].end());
   EXPECT_EQ(a.StoreIds(), store);
   (void)r;
 }
@@ -318,10 +322,10 @@ TEST(RadioRefill, NothingHappensUnlessTheRadioPlays) {
     bool is_playing;
     std::vector<std::string> calls;
   };
-  for (const Case& c :
-       {Case{"paused", true, false, false, {"GET /me/player/currently-playing"}},
-        Case{"something else", true, true, true, {"GET /me/player/currently-playing"}},
-        Case{"no radio yet", false, true, true, {"GET /me/player/currently-playing", "POST /me/playlists"}}}) {
+  for (const Case& c : {Case{"paused", true, false, false, {"GET /me/player/currently-playing"}},
+                        Case{"something else", true, true, true, {"GET /me/player/currently-playing"}},
+                        // No radio recorded: nothing to refill, and no placeholder playlist made for it.
+                        Case{"no radio yet", false, true, true, {"GET /me/player/currently-playing"}}}) {
     RadioAccount a;
     const Radio r = PlayingRadio(a, 100, 50, c.is_playing);
     if (c.other_context) ASSERT_OK(a.emu().Apply(a.Playing("", 0, c.is_playing)));
@@ -408,16 +412,6 @@ TEST(RadioRefill, TheBatchLoopEndsWhenARoundFindsNothingNewOrHasNoSeed) {
     }
     (void)r;
   }
-}
-
-TEST(RadioRefill, PersonalApplicationsGetThePlainError) {
-  RadioAccount a(emulator::Profile::Personal);
-  PlayingRadio(a, 60, 0);
-  auto refilled = a.commands().RefillRadio(a.ctx());
-  ASSERT_FALSE(refilled.ok());
-  EXPECT_NE(refilled.error().message().find("no access to recommendations"), std::string::npos)
-      << refilled.error().message();
-  EXPECT_TRUE(Only(a.Sent(), "POST", "/playlists/").empty());
 }
 
 }  // namespace

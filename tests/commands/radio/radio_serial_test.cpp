@@ -22,11 +22,12 @@ std::vector<std::string> Shape(const std::vector<emulator::LoggedRequest>& log, 
 
 // One radio from its recommendation request on; `recorded`: a radio was recorded before.
 std::vector<std::string> OneRadio(bool recorded) {
-  std::vector<std::string> calls{"GET /recommendations"};
-  if (!recorded) calls.push_back("POST /me/playlists");
-  calls.insert(calls.end(), {"DELETE /me/library", "PUT /me/player/pause", "POST /me/playlists", "POST /playlists/*",
-                             "PUT /me/player/play", "PUT /me/player/repeat"});
-  for (int i = 0; i < 4; ++i) calls.insert(calls.end(), {"GET /recommendations", "POST /playlists/*"});
+  std::vector<std::string> calls{"GET /recommendations", "POST /me/playlists", "POST /playlists/*"};
+  for (int i = 0; i < 4; ++i) calls.push_back("GET /recommendations");
+  calls.insert(calls.end(), {"PUT /me/player/pause", "PUT /me/player/play"});
+  if (recorded) calls.push_back("DELETE /me/library");
+  calls.push_back("PUT /me/player/repeat");
+  for (int i = 0; i < 4; ++i) calls.push_back("POST /playlists/*");
   return calls;
 }
 
@@ -53,8 +54,8 @@ TEST(RadioSerial, TwoRadiosStartedTogetherRunOneAfterTheOther) {
   const auto sent = a.Sent();
   const std::size_t first_length = OneRadio(false).size();
   ASSERT_EQ(sent.size(), first_length + OneRadio(true).size());
-  EXPECT_EQ(Shape(sent, 0, first_length), OneRadio(false));
-  EXPECT_EQ(Shape(sent, first_length, sent.size()), OneRadio(true));
+  EXPECT_EQ(Overlapped(Shape(sent, 0, first_length)), Overlapped(OneRadio(false)));
+  EXPECT_EQ(Overlapped(Shape(sent, first_length, sent.size())), Overlapped(OneRadio(true)));
   // The radio left recorded is the second one; its store holds what was added to it.
   std::vector<std::string> second_added;
   for (std::size_t i = first_length; i < sent.size(); ++i) {

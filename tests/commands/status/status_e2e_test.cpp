@@ -120,7 +120,7 @@ TEST(StatusEndToEnd, FailuresAreSilentForTheCachedCommandsAndReportedForLinks) {
 TEST(StatusEndToEnd, AHitServesTheFileWithoutTouchingTheNetwork) {
   EmulatedAccount account;
   const auto stored =
-      cache::DefaultCache(account.home().TmpDir()).Put("state", "{\n \"stored\": true\n}", std::chrono::hours(1));
+      cache::DefaultCache(account.home().TmpDir()).Put("state", "{\n \"stored\": true\n}", std::chrono::seconds(5));
   ASSERT_TRUE(stored.ok());
   const auto run = account.RunMelko({"status"});
   EXPECT_EQ(run.exit_code, 0);

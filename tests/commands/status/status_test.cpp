@@ -100,7 +100,7 @@ TEST(StatusCache, AHitNeitherSignsInNorAsksSpotify) {
     SCOPED_TRACE(c.name);
     EmulatedAccount account;
     const std::string key = std::string(c.name) == "status" ? commands::kStateKey : commands::kNowPlayingKey;
-    ASSERT_TRUE(cache::DefaultCache(account.home().TmpDir()).Put(key, "stored text", std::chrono::hours(1)).ok());
+    ASSERT_TRUE(cache::DefaultCache(account.home().TmpDir()).Put(key, "stored text", std::chrono::seconds(5)).ok());
     ASSERT_TRUE((account.commands().*c.run)(account.ctx()).ok());
     EXPECT_EQ(account.Out(), "stored text\n");
     // No token refresh, no GET me: the client was never built.

@@ -1,0 +1,31 @@
+// auth.json and the lock beside it. Every process that changes the stored token does so
+// while holding the lock, so a refresh token that the service rotates is never lost.
+#pragma once
+
+#include <string>
+
+#include "auth/token.hpp"
+#include "base/error.hpp"
+#include "base/file_lock.hpp"
+
+namespace melko::auth {
+
+class TokenFile {
+ public:
+  explicit TokenFile(std::string path) : path_(std::move(path)) {}
+
+  const std::string& path() const { return path_; }
+  bool Exists() const;
+  // Reads and decodes the file; errors name the path.
+  Result<Token> Load() const;
+  // Replaces the file (owner-only) and removes copies an interrupted write left beside it.
+  // Call it while holding Lock(). A failure reads "FAILED TO SAVE AUTH".
+  Status Save(const Token& token) const;
+  // The lock on "<path>.lock", waited for as long as a token request may take.
+  Result<FileLock> Lock() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace melko::auth

@@ -1,0 +1,72 @@
+#include "base/file_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace melko {
+namespace {
+
+Result<int> OpenLockFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) return Error("lock " + path + ": " + std::strerror(errno));
+  return fd;
+}
+
+}  // namespace
+
+Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds patience) {
+  auto fd = OpenLockFile(path);
+  if (!fd) return fd.error();
+  // Polled rather than blocking, so that a process stopped while holding the lock (Ctrl+Z)
+  // costs a bounded wait, not a hang.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (flock(*fd, LOCK_EX | LOCK_NB) == 0) return FileLock(*fd);
+    const int err = errno;
+    if (err != EWOULDBLOCK && err != EINTR) {
+      close(*fd);
+      return Error("lock " + path + ": " + std::strerror(err));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      close(*fd);
+      return Error("lock " + path + ": another melko process has held it for " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count()) + " s");
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+Result<FileLock> FileLock::TryAcquire(const std::string& path) {
+  auto fd = OpenLockFile(path);
+  if (!fd) return fd.error();
+  if (flock(*fd, LOCK_EX | LOCK_NB) == 0) return FileLock(*fd);
+  const int err = errno;
+  close(*fd);
+  if (err == EWOULDBLOCK) return FileLock(-1);
+  return Error("lock " + path + ": " + std::strerror(err));
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);  // closing the descriptor releases the lock
+}
+
+}  // namespace melko

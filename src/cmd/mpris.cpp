@@ -1,0 +1,120 @@
+// `melko mpris`: the desktop bridge. Media keys, playerctl and the desktop's media widgets
+// reach Spotify through the same Commands operations as the shell commands.
+#include <cmath>
+#include <mutex>
+
+#include "cmd/command.hpp"
+#include "mpris/module.hpp"
+
+namespace melko::cmd {
+namespace {
+
+mpris::PlayerState ToPlayerState(const commands::NowState& now) {
+  mpris::PlayerState s;
+  s.has_item = now.has_item;
+  s.is_playing = now.is_playing;
+  s.id = now.id;
+  s.kind = now.is_episode ? "episode" : "track";
+  s.title = now.title;
+  s.artists = now.artists;
+  s.album = now.album;
+  s.url = now.link;
+  s.art_url = now.art_url;
+  s.length_us = now.duration_ms * 1000;
+  s.position_us = now.progress_ms * 1000;
+  s.volume = now.volume.value_or(0) / 100.0;
+  s.shuffle = now.shuffle;
+  s.repeat = now.repeat;
+  return s;
+}
+
+// melko's side of the bridge. The bridge calls it from two threads (controls and polls),
+// so one lock keeps the Web API requests one at a time.
+class CommandsPlayer final : public mpris::Player {
+ public:
+  CommandsPlayer(commands::Commands& commands, gctx::Context& ctx) : c_(commands), ctx_(ctx) {}
+
+  bool Poll(bool fresh, mpris::PlayerState& out, std::string& error) override {
+    std::lock_guard lock(mu_);
+    auto now = c_.CurrentState(ctx_, fresh);
+    if (!now) return Failed(now.error(), error);
+    out = ToPlayerState(*now);
+    return true;
+  }
+  bool Play(std::string& e) override {
+    return Run([&] { return c_.Play(ctx_); }, e);
+  }
+  bool Pause(std::string& e) override {
+    return Run([&] { return c_.Pause(ctx_); }, e);
+  }
+  bool PlayPause(std::string& e) override {
+    return Run([&] { return c_.TogglePlay(ctx_); }, e);
+  }
+  bool Next(std::string& e) override {
+    return Run([&] { return c_.Next(ctx_, 1); }, e);
+  }
+  bool Previous(std::string& e) override {
+    return Run([&] { return c_.Previous(ctx_); }, e);
+  }
+  bool SetPosition(std::int64_t position_us, std::string& e) override {
+    return Run([&] { return c_.SetPosition(ctx_, static_cast<int>(position_us / 1000)); }, e);
+  }
+  bool SetVolume(double volume, std::string& e) override {
+    return Run([&] { return c_.SetVolume(ctx_, static_cast<int>(std::lround(volume * 100))); }, e);
+  }
+  bool SetShuffle(bool on, std::string& e) override {
+    return Run([&] { return c_.SetShuffle(ctx_, on); }, e);
+  }
+  bool SetRepeat(const std::string& mode, std::string& e) override {
+    return Run([&] { return c_.SetRepeat(ctx_, mode); }, e);
+  }
+  bool OpenUri(const std::string& uri, std::string& e) override {
+    return Run([&] { return c_.PlayUrl(ctx_, {uri}); }, e);
+  }
+  void Log(const std::string& message) override { ctx_.log.Info(message); }
+
+ private:
+  static bool Failed(const Error& failure, std::string& error) {
+    error = failure.message();
+    return false;
+  }
+  template <class F>
+  bool Run(F&& control, std::string& error) {
+    std::lock_guard lock(mu_);
+    const Status done = control();
+    if (!done) return Failed(done.error(), error);
+    return true;
+  }
+
+  commands::Commands& c_;
+  gctx::Context& ctx_;
+  std::mutex mu_;
+};
+
+Status RunBridge(const Invocation& in) {
+  auto run = mpris::LoadBridge();
+  if (!run) return run.error();
+  CommandsPlayer player(in.commands, in.ctx);
+  const mpris::RunOptions options;
+  std::string error;
+  if (run->run(&player, &options, &error) != 0) return Error(error);
+  return {};
+}
+
+}  // namespace
+
+CommandEntry MprisCommand() {
+  return {
+      .use = "mpris",
+      .aliases = {},
+      .short_help = "Serves media keys, playerctl and desktop widgets over MPRIS",
+      .long_help =
+          "Owns org.mpris.MediaPlayer2.melko on the session bus until it is stopped, so that media\n"
+          "keys, playerctl and the desktop's media widgets control Spotify through melko",
+      .rule = ArgRule::Any,
+      .kind = Kind::Stderr,
+      .handler = RunBridge,
+  };
+}
+
+}  // namespace melko::cmd

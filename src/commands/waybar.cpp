@@ -1,0 +1,54 @@
+#include "commands/waybar.hpp"
+
+#include <algorithm>
+
+#include "base/json_writer.hpp"
+
+namespace melko::commands {
+namespace {
+
+std::string EscapeMarkup(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string Tooltip(const NowState& now) {
+  if (!now.has_item) return "";
+  std::string tip = now.title;
+  std::string by;
+  for (const auto& artist : now.artists) by += (by.empty() ? "" : ", ") + artist;
+  if (!by.empty()) tip += "\n" + by;
+  if (!now.album.empty()) tip += "\n" + now.album;
+  if (!now.device.empty()) tip += "\n" + now.device;
+  return tip;
+}
+
+}  // namespace
+
+std::string WaybarLine(const NowState& now) {
+  OrderedJson line = OrderedJson::object();
+  line["text"] = EscapeMarkup(NowLine(now));
+  line["tooltip"] = EscapeMarkup(Tooltip(now));
+  line["class"] = now.StateName();
+  line["percentage"] =
+      now.duration_ms > 0 ? std::clamp<std::int64_t>(now.progress_ms * 100 / now.duration_ms, 0, 100) : 0;
+  auto text = WriteJson(line, JsonLayout::Compact);
+  return text ? *text : std::string();
+}
+
+}  // namespace melko::commands

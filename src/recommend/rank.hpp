@@ -1,0 +1,45 @@
+// Ranking tracks by how they go with the seeds in other people's playlists. Pure: the same
+// playlists and seeds always give the same list.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace melko::recommend {
+
+// One playlist read: its id and the ids of its tracks, in playlist order.
+struct PlaylistTracks {
+  std::string id;
+  std::vector<std::string> track_ids;
+};
+
+struct SeedSet {
+  std::set<std::string> tracks;
+  std::set<std::string> artists;
+};
+
+// A track's artist ids, or nullptr when the track is unknown.
+using ArtistsOf = std::function<const std::vector<std::string>*(const std::string& track_id)>;
+
+// Every track, seeds left out, of the playlists that hold a seed track or at least two
+// tracks of the seed artists, best first (ties by id). A track scores the weights of the playlists it shares
+// with the seeds (the share of a playlist's tracks by the seed artists, a little more when
+// it holds a seed track), times the square of ln((N + 1) / n), where n of all N playlists
+// read hold it: the tracks that are in nearly every playlist (the global hits) say little
+// about these seeds.
+std::vector<std::string> RankNeighbours(const std::vector<PlaylistTracks>& playlists, const SeedSet& seeds,
+                                        const ArtistsOf& artists_of);
+
+// At most `limit` of `ranked`, in order, without those `skip` names, and with no artist on
+// more than a tenth of `limit` of them (at least one each).
+std::vector<std::string> SpreadArtists(const std::vector<std::string>& ranked, std::size_t limit,
+                                       const ArtistsOf& artists_of,
+                                       const std::function<bool(const std::string&)>& skip);
+
+// The most entries one artist may have in a list of `limit`.
+std::size_t ArtistShare(std::size_t limit);
+
+}  // namespace melko::recommend

@@ -1,0 +1,58 @@
+// The one source of recommendations behind every radio step. It asks the service first;
+// once the service answers that this application has no access to recommendations (404), it
+// builds them itself from public playlists for the rest of the process, and remembers that
+// for a day so that later processes skip the failing request.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "base/error.hpp"
+#include "gctx/context.hpp"
+#include "recommend/findings.hpp"
+#include "recommend/rank.hpp"
+#include "recommend/workers.hpp"
+#include "spotify/client.hpp"
+#include "spotify/recommendations.hpp"
+#include "spotify/records/recommendations.hpp"
+#include "spotify/service_facts.hpp"
+
+namespace melko::recommend {
+
+// The fact kept in the service facts once recommendations answered 404.
+inline constexpr const char* kNoRecommendations = "recommendations_unavailable";
+
+// Requests one list may cost when nothing was gathered before in this process, and when the
+// candidates gathered already fall short; and how many are in flight at once.
+inline constexpr int kFirstListRequests = 30;
+inline constexpr int kLaterListRequests = 12;
+inline constexpr std::size_t kRequestsInFlight = 8;
+
+class Source {
+ public:
+  explicit Source(spotify::ServiceFacts& facts);
+
+  // Up to `limit` tracks to go with the seeds (1 to 5 in all, checked before any request),
+  // best first, in the service's answer shape. melko's own lists never hold a seed, nor a
+  // track this source handed out before in this process.
+  Result<spotify::Recommendations> Recommend(const spotify::Client& client, const gctx::Context& ctx,
+                                             const spotify::Seeds& seeds, int limit);
+
+ private:
+  Result<spotify::Recommendations> own(const spotify::Client& client, const gctx::Context& ctx,
+                                       const spotify::Seeds& seeds, std::size_t limit);
+  std::vector<std::string> pick(const spotify::Seeds& seeds, std::size_t limit) const;
+
+  spotify::ServiceFacts& facts_;
+  std::mutex mu_;
+  bool own_ = false;
+  bool gathered_ = false;
+  Findings pool_;
+  std::optional<SeedSet> origin_;  // the seeds of the first list, which later lists stay near
+  std::set<std::string> handed_out_;
+  Workers workers_{kRequestsInFlight};
+};
+
+}  // namespace melko::recommend

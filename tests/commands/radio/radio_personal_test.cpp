@@ -1,0 +1,166 @@
+// Radios for an application registered today (no recommendations from the service): every
+// radio operation builds its radio from melko's own source, plays it, and the refill tops
+// it up. The service is asked for recommendations once; after its 404 never again.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/files.hpp"
+#include "commands/radio/radio_fixture.hpp"
+#include "commands/radio_internal.hpp"
+#include "spotify/library.hpp"
+
+namespace melko::radio_testing {
+namespace {
+
+using emulator::Catalogue;
+using emulator::Profile;
+
+// The first `n` of `ids` as the radio operations shuffle them with this fixture's random
+// source, which draws the low end of every range.
+std::vector<std::string> ShuffledFirst(std::vector<std::string> ids, std::size_t n) {
+  ScriptedRandom low;
+  commands::radio::Shuffle(low, ids);
+  ids.resize(std::min(n, ids.size()));
+  return ids;
+}
+
+class PersonalRadio : public ::testing::Test {
+ protected:
+  PersonalRadio() : a(Profile::Personal) {}
+
+  // The radio: at least 100 tracks, each once, led by `lead` when given, holding no other
+  // seed, playing with `repeat`.
+  void ExpectRadio(const std::optional<std::string>& lead, const std::vector<std::string>& seeds,
+                   const std::string& repeat) {
+    auto text = ReadFile(a.RadioFile());
+    ASSERT_TRUE(text.ok());
+    const std::string id = nlohmann::json::parse(*text).value("id", "");
+    const auto radio = a.emu().Playlist(id);
+    ASSERT_TRUE(radio.has_value());
+    const auto ids = Ids(radio->uris);
+    EXPECT_GE(ids.size(), 100u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "no track twice";
+    std::size_t from = 0;
+    if (lead) {
+      ASSERT_FALSE(ids.empty());
+      EXPECT_EQ(ids.front(), *lead);
+      from = 1;
+    }
+    for (const auto& seed : seeds) {
+      EXPECT_EQ(std::count(ids.begin() + static_cast<std::ptrdiff_t>(from), ids.end(), seed), 0) << seed;
+    }
+    const auto player = a.emu().Player();
+    EXPECT_EQ(player.context_uri, "spotify:playlist:" + id);
+    EXPECT_TRUE(player.is_playing);
+    EXPECT_EQ(player.repeat, repeat);
+    EXPECT_EQ(Only(a.Sent(), "GET", "/recommendations").size(), asked_service_ ? 0u : 1u)
+        << "asked once, and after its 404 no more";
+    asked_service_ = true;
+  }
+
+  RadioAccount a;
+  bool asked_service_ = false;
+};
+
+TEST_F(PersonalRadio, FromASong) {
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  spotify::SimplifiedTrack song;
+  song.id = CatalogueTrackId(10);
+  song.name = "Seed Song";
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), song, 0));
+  ExpectRadio(*song.id, {*song.id}, "context");
+  // The first list stays within its budget: 30 requests besides the service's 404.
+  const auto sent = a.Sent();
+  const auto first_add = std::find_if(sent.begin(), sent.end(), [](const auto& r) {
+    return r.method == "POST" && r.path.find("/items") != std::string::npos;
+  });
+  const auto before = std::count_if(sent.begin(), first_add, [](const auto& r) {
+    return r.path.rfind("/v1/search", 0) == 0 || r.path.rfind("/v1/playlists/", 0) == 0 ||
+           r.path.rfind("/v1/tracks/", 0) == 0 || r.path.rfind("/v1/artists/", 0) == 0 ||
+           r.path.rfind("/v1/albums", 0) == 0 || r.path.rfind("/v1/me/top", 0) == 0;
+  });
+  EXPECT_LE(before, 30);
+}
+
+TEST_F(PersonalRadio, FromAnArtist) {
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  spotify::SimplifiedArtist artist;
+  artist.id = Catalogue::Standard().artists().at(3).id;
+  artist.name = Catalogue::Standard().artists().at(3).name;
+  ASSERT_OK(a.commands().RadioGivenArtist(a.ctx(), artist));
+  ExpectRadio(std::nullopt, {}, "context");
+}
+
+TEST_F(PersonalRadio, FromAnAlbum) {
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  const auto& album = Catalogue::Standard().albums().at(5);
+  spotify::SimplifiedAlbum chosen;
+  chosen.id = album.id;
+  chosen.name = album.name;
+  ASSERT_OK(a.commands().RadioFromAlbum(a.ctx(), chosen));
+  const auto seeds = ShuffledFirst(album.track_ids, 5);
+  ExpectRadio(seeds.front(), seeds, "off");
+}
+
+TEST_F(PersonalRadio, FromAPlaylist) {
+  emulator::WorldSetup s = a.Playing();
+  emulator::PlaylistSetup mine;
+  mine.name = "Mine";
+  mine.tracks = 40;
+  s.playlists = {mine};
+  auto made = a.emu().Apply(s);
+  ASSERT_TRUE(made.ok());
+  auto page = a.commands().Playlists(a.ctx(), 1);
+  ASSERT_TRUE(page.ok());
+  ASSERT_FALSE(page->items.empty());
+  ASSERT_TRUE(page->items[0].has_value());
+  const auto playlist = *page->items[0];
+  a.ClearLog();
+  ASSERT_OK(a.commands().RadioFromPlaylist(a.ctx(), playlist));
+  const auto seeds = ShuffledFirst(Ids(a.emu().Playlist(made->playlist_ids[0])->uris), 5);
+  ExpectRadio(seeds.front(), seeds, "off");
+}
+
+TEST_F(PersonalRadio, FromTheSavedTracks) {
+  emulator::WorldSetup s = a.Playing();
+  s.saved_tracks = 120;
+  ASSERT_OK(a.emu().Apply(s));
+  ASSERT_OK(a.commands().RadioFromSavedTracks(a.ctx()));
+  const auto saved = a.emu().SavedTrackIds();
+  // The random page is the second (offset 50); four seeds from it, then the newest saved track.
+  auto seeds = ShuffledFirst({saved.begin() + 50, saved.begin() + 100}, 4);
+  seeds.push_back(saved.front());
+  ExpectRadio(seeds.front(), seeds, "off");
+}
+
+TEST_F(PersonalRadio, TheRefillRemovesWhatWasHeardAndTopsTheRadioUpTowardsFiveHundred) {
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  spotify::SimplifiedTrack song;
+  song.id = CatalogueTrackId(10);
+  song.name = "Seed Song";
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), song, 0));
+  auto text = ReadFile(a.RadioFile());
+  ASSERT_TRUE(text.ok());
+  const std::string id = nlohmann::json::parse(*text).value("id", "");
+  const auto built = a.emu().Playlist(id)->uris;
+  constexpr std::size_t kHeard = 200;
+  ASSERT_GT(built.size(), kHeard);
+
+  // Two hundred tracks later, in a new process.
+  ASSERT_OK(a.emu().Apply(a.Playing("spotify:playlist:" + id, kHeard)));
+  a.StartNewProcess();
+  a.ClearLog();
+  ASSERT_OK(a.commands().RefillRadio(a.ctx()));
+  const auto refilled = a.emu().Playlist(id)->uris;
+  EXPECT_EQ(refilled.front(), built[kHeard]) << "the tracks heard are gone";
+  for (std::size_t i = 0; i < kHeard; ++i) EXPECT_EQ(std::count(refilled.begin(), refilled.end(), built[i]), 0);
+  EXPECT_GE(refilled.size(), built.size() - kHeard + 50) << "topped up towards 500 from " << built.size() - kHeard;
+  EXPECT_LE(refilled.size(), 501u);
+  EXPECT_EQ(std::set<std::string>(refilled.begin(), refilled.end()).size(), refilled.size()) << "no track twice";
+  EXPECT_EQ(a.emu().Player().repeat, "context");
+  EXPECT_TRUE(Only(a.Sent(), "GET", "/recommendations").empty()) << "the 404 was remembered";
+}
+
+}  // namespace
+}  // namespace melko::radio_testing

@@ -1,0 +1,200 @@
+// Radio commands of several melko processes against one account: a refill from a timer
+// while a new radio starts, a refill that finds another operation under way, and radios
+// killed or interrupted half way.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "base/files.hpp"
+#include "commands/radio/radio_fixture.hpp"
+
+namespace melko::radio_testing {
+namespace {
+
+constexpr const char* kDescription = "Automanaged radio playlist";
+
+// Every Web API answer held back a little, so that the runs overlap and a kill lands in the
+// middle of one.
+void SlowAnswers(RadioAccount& a, int ms) {
+  emulator::Fault slow = emulator::Fault::Slow(std::chrono::milliseconds(ms));
+  a.emu().AddFault("*", "/v1/*", slow, 1000000);
+}
+
+// The built melko started without waiting; its output goes nowhere.
+pid_t Start(RadioAccount& a, const std::vector<std::string>& args) {
+  std::vector<std::string> strings;
+  for (const auto& [k, v] : a.account().MelkoEnv()) strings.push_back(k + "=" + v);
+  std::vector<char*> env;
+  for (auto& s : strings) env.push_back(s.data());
+  env.push_back(nullptr);
+  std::vector<std::string> argv_strings{MELKO_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(rc, 0);
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+std::string RecordedId(RadioAccount& a) {
+  auto text = ReadFile(a.RadioFile());
+  return text.ok() ? nlohmann::json::parse(*text).value("id", "") : "";
+}
+
+std::vector<std::string> RadiosInLibrary(RadioAccount& a) {
+  std::vector<std::string> radios;
+  for (const auto& id : a.emu().LibraryPlaylistIds()) {
+    if (a.emu().Playlist(id)->description == kDescription) radios.push_back(id);
+  }
+  return radios;
+}
+
+// Exactly one radio: in the library, named by radio.json, with no track twice, and a store
+// that holds exactly the playlist's tracks.
+void ExpectOneConsistentRadio(RadioAccount& a, const std::string& when) {
+  const auto radios = RadiosInLibrary(a);
+  ASSERT_EQ(radios.size(), 1u) << when;
+  EXPECT_EQ(RecordedId(a), radios[0]) << when;
+  const auto uris = a.emu().Playlist(radios[0])->uris;
+  const std::set<std::string> distinct(uris.begin(), uris.end());
+  EXPECT_EQ(distinct.size(), uris.size()) << when << ": a track added twice";
+  const auto store = a.StoreIds();
+  ASSERT_TRUE(store.has_value()) << when;
+  const auto stored = Uris(*store);
+  EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), distinct) << when;
+  EXPECT_EQ(stored.size(), store->size()) << when;
+}
+
+TEST(RadioProcesses, ARefillLoopBesideNewRadiosLeavesOneRadioAndAMatchingStore) {
+  RadioAccount a;
+  emulator::WorldSetup s = a.Playing();
+  s.saved_tracks = 30;
+  ASSERT_OK(a.emu().Apply(s));
+  SlowAnswers(a, 5);
+  ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
+
+  std::atomic<bool> radios_done{false};
+  int refills = 0;
+  std::vector<int> refill_codes;
+  std::thread refill_loop([&] {
+    while (!radios_done.load()) {
+      refill_codes.push_back(a.account().RunMelko({"refillradio"}).exit_code);
+      ++refills;
+    }
+  });
+  std::vector<int> radio_codes;
+  for (int i = 0; i < 3; ++i) radio_codes.push_back(a.account().RunMelko({"radio"}).exit_code);
+  radios_done.store(true);
+  refill_loop.join();
+
+  for (int code : radio_codes) EXPECT_EQ(code, 0);
+  for (int code : refill_codes) EXPECT_EQ(code, 0) << "a refill that meets a radio steps aside";
+  EXPECT_GT(refills, 0);
+  ExpectOneConsistentRadio(a, "after the runs");
+  // Refills top the radio up towards 500 (the first batch of a refill may take one more).
+  EXPECT_LE(a.emu().Playlist(RecordedId(a))->uris.size(), 501u);
+}
+
+TEST(RadioProcesses, ARefillThatFindsTheLockTakenDoesNothingAndSaysSo) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
+  ASSERT_OK(a.emu().Apply(a.Playing("spotify:playlist:" + RecordedId(a), 10)));
+  const auto before = a.emu().Playlist(RecordedId(a))->uris;
+  a.ClearLog();
+
+  const int fd = open((a.account().home().MelkoDir() + "/radio.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);  // another melko's radio operation
+  const auto refill = a.account().RunMelko({"refillradio"});
+  close(fd);
+
+  EXPECT_EQ(refill.exit_code, 0) << refill.err;
+  EXPECT_EQ(refill.out, "");
+  EXPECT_EQ(refill.err, "refillradio: another radio operation is running; the radio is left as it is\n");
+  EXPECT_TRUE(a.Calls().empty()) << "not a single request";
+  EXPECT_EQ(a.emu().Playlist(RecordedId(a))->uris, before);
+}
+
+TEST(RadioProcesses, RadiosKilledAtRandomMomentsLeaveOneRadioAfterTheNext) {
+  RadioAccount a;
+  emulator::WorldSetup s = a.Playing();
+  s.saved_tracks = 30;
+  ASSERT_OK(a.emu().Apply(s));
+  ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
+  SlowAnswers(a, 10);
+  // A radio takes about fifteen answers; the kills fall anywhere from before the first to
+  // after the last.
+  std::mt19937 moments(20261220);
+  std::uniform_int_distribution<int> after_ms(0, 220);
+  int cut_short = 0;  // kills that left something to clear up
+  for (int i = 0; i < 16; ++i) {
+    const int at = after_ms(moments);
+    const pid_t pid = Start(a, {"radio"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(at));
+    kill(pid, SIGKILL);
+    Wait(pid);
+    if (RadiosInLibrary(a).size() != 1 || PathExists(a.account().home().MelkoDir() + "/radio.pending")) ++cut_short;
+  }
+  EXPECT_GT(cut_short, 0) << "no kill fell in the middle of a radio";
+  const auto next = a.account().RunMelko({"radio"});
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  ExpectOneConsistentRadio(a, "after the kills and one more radio");
+  EXPECT_FALSE(PathExists(a.account().home().MelkoDir() + "/radio.pending"));
+}
+
+TEST(RadioProcesses, CtrlCDuringARadioFinishesOrUndoesTheStepUnderWay) {
+  RadioAccount a;
+  emulator::WorldSetup s = a.Playing();
+  s.saved_tracks = 30;
+  ASSERT_OK(a.emu().Apply(s));
+  ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
+  SlowAnswers(a, 10);
+  std::mt19937 moments(1220);
+  std::uniform_int_distribution<int> after_ms(0, 220);
+  int signalled = 0;
+  for (int i = 0; i < 10; ++i) {
+    const int at = after_ms(moments);
+    const pid_t pid = Start(a, {"radio"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(at));
+    kill(pid, SIGINT);
+    const int status = Wait(pid);
+    const std::string when = "interrupted after " + std::to_string(at) + " ms";
+    // Either done before the signal came, or ended by it as the shell expects.
+    EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
+        << when << ": status " << status;
+    if (WIFSIGNALED(status)) ++signalled;
+    // No clean-up is left for the next run: one radio, whole or the old one.
+    ExpectOneConsistentRadio(a, when);
+    EXPECT_FALSE(PathExists(a.account().home().MelkoDir() + "/radio.pending")) << when;
+  }
+  EXPECT_GT(signalled, 0) << "no signal fell in the middle of a radio";
+}
+
+}  // namespace
+}  // namespace melko::radio_testing

@@ -1,0 +1,243 @@
+// `melko mpris` on a private session bus, driven by playerctl, against the emulator: each
+// control reaches Spotify as the request log shows, and followers see the changes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "emulator/emulator.hpp"
+#include "mpris/module.hpp"
+#include "support/emulated_account.hpp"
+
+namespace melko::mpris_test {
+namespace {
+
+using testing::EmulatedAccount;
+using testing::TempDir;
+
+bool OnPath(const std::string& program) {
+  const std::string probe = "command -v " + program + " >/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
+
+// Skips the test when the session bus tools are missing (scripts/install-deps installs them).
+#define REQUIRE_BUS_TOOLS()                                                                      \
+  do {                                                                                           \
+    for (const char* tool : {"dbus-run-session", "playerctl"}) {                                 \
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (see scripts/install-deps)"; \
+    }                                                                                            \
+  } while (false)
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+emulator::WorldSetup PlayingAlbum() {
+  emulator::WorldSetup s;
+  emulator::DeviceSetup d;
+  d.id = "d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0";
+  d.name = "Kitchen";
+  d.is_active = true;
+  d.volume_percent = 80;
+  s.devices = std::vector<emulator::DeviceSetup>{d};
+  emulator::PlaybackSetup p;
+  p.context_uri = "spotify:album:" + emulator::Catalogue::Standard().albums()[0].id;
+  p.is_playing = true;
+  s.playback = p;
+  return s;
+}
+
+// Starts melko mpris on the private bus, waits for its name, then runs `steps`; at the end
+// the bridge gets SIGTERM and its exit status goes to $OUT/rc.
+const char* const kSession = R"(
+set -u
+"$MELKO" mpris 2>"$OUT/mpris.err" &
+bridge=$!
+for _ in $(seq 200); do
+  playerctl -l 2>/dev/null | grep -qx melko && break
+  sleep 0.05
+done
+step() { name=$1; shift; "$@" >"$OUT/$name.out" 2>&1; echo "$name $?" >>"$OUT/rc"; sleep 0.4; }
+)";
+const char* const kStop = R"(
+kill -TERM $bridge
+wait $bridge
+echo "mpris $?" >>"$OUT/rc"
+)";
+
+struct Session {
+  int exit_code = -1;
+  std::map<std::string, std::string> rc;  // step name to exit status
+  std::string dir;
+};
+
+Session RunSession(EmulatedAccount& account, const TempDir& out, const std::string& steps) {
+  auto env = account.MelkoEnv();
+  env["MELKO"] = MELKO_BINARY;
+  env["OUT"] = out.path();
+  const std::string script = std::string(kSession) + steps + kStop;
+  const auto run = testing::RunProcess({"dbus-run-session", "--", "bash", "-c", script}, env);
+  Session s;
+  s.exit_code = run.exit_code;
+  s.dir = out.path();
+  std::istringstream lines(Read(out.path() + "/rc"));
+  std::string name;
+  std::string code;
+  while (lines >> name >> code) s.rc[name] = code;
+  return s;
+}
+
+std::vector<std::string> Controls(const EmulatedAccount& account) {
+  std::vector<std::string> calls;
+  for (const auto& r : account.ApiRequests()) {
+    if (r.method == "GET") continue;
+    std::string call = r.method + " " + r.path.substr(3);
+    if (!r.raw_query.empty()) call += "?" + r.raw_query;
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+TEST(MprisBridge, PlayerctlReadsTheTrackAndEveryControlReachesSpotify) {
+  REQUIRE_BUS_TOOLS();
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+  const auto& album = emulator::Catalogue::Standard().albums()[0];
+  const auto& first = *emulator::Catalogue::Standard().FindTrack(album.track_ids.at(0));
+  const auto& second = *emulator::Catalogue::Standard().FindTrack(album.track_ids.at(1));
+  const std::string artist = emulator::Catalogue::Standard().FindArtist(first.artist_ids.at(0))->name;
+  TempDir out;
+
+  auto s = RunSession(account, out, R"(
+playerctl --follow -p melko status >"$OUT/follow.out" 2>/dev/null &
+follower=$!
+sleep 0.4
+step metadata playerctl -p melko metadata
+step title playerctl -p melko metadata --format '{{title}}|{{artist}}|{{mpris:trackid}}'
+step play-pause playerctl -p melko play-pause
+step status-paused playerctl -p melko status
+step play playerctl -p melko play
+step next playerctl -p melko next
+step title-next playerctl -p melko metadata title
+step position playerctl -p melko position 30
+step volume playerctl -p melko volume 0.5
+step volume-read playerctl -p melko volume
+kill $follower
+)");
+  ASSERT_EQ(s.exit_code, 0) << Read(s.dir + "/mpris.err");
+  for (const char* step : {"metadata", "title", "play-pause", "status-paused", "play", "next", "title-next", "position",
+                           "volume", "volume-read", "mpris"}) {
+    EXPECT_EQ(s.rc[step], "0") << step << ": " << Read(s.dir + "/" + step + ".out") << Read(s.dir + "/mpris.err");
+  }
+
+  // metadata: the track as the emulator plays it.
+  const std::string metadata = Read(s.dir + "/metadata.out");
+  EXPECT_NE(metadata.find("xesam:title"), std::string::npos) << metadata;
+  EXPECT_NE(metadata.find(first.name), std::string::npos) << metadata;
+  EXPECT_NE(metadata.find("mpris:length"), std::string::npos) << metadata;
+  EXPECT_NE(metadata.find("xesam:url"), std::string::npos) << metadata;
+  EXPECT_EQ(Read(s.dir + "/title.out"), first.name + "|" + artist + "|'/org/melko/track/" + first.id + "'\n");
+  EXPECT_EQ(Read(s.dir + "/status-paused.out"), "Paused\n");
+  EXPECT_EQ(Read(s.dir + "/title-next.out"), second.name + "\n");
+  EXPECT_EQ(Read(s.dir + "/volume-read.out"), "0.500000\n");
+
+  // The request log: each control as the shell commands send it, in order.
+  const auto calls = Controls(account);
+  const std::vector<std::string> want_prefixes = {"PUT /me/player/pause", "PUT /me/player/play", "POST /me/player/next",
+                                                  "PUT /me/player/seek?position_ms=30000",
+                                                  "PUT /me/player/volume?volume_percent=50"};
+  std::size_t at = 0;
+  for (const auto& call : calls) {
+    if (at < want_prefixes.size() && call.rfind(want_prefixes[at], 0) == 0) ++at;
+  }
+  EXPECT_EQ(at, want_prefixes.size()) << ::testing::PrintToString(calls);
+  const auto player = account.emu().Player();
+  EXPECT_EQ(player.item_uri, "spotify:track:" + second.id);
+  EXPECT_GE(player.progress_ms, 30000);
+  EXPECT_EQ(player.volume_percent, 50);
+
+  // playerctl --follow status saw the pause and the play again.
+  const std::string followed = Read(s.dir + "/follow.out");
+  EXPECT_TRUE(std::regex_search(followed, std::regex("Playing\n(.*\n)*Paused\n(.*\n)*Playing\n"))) << followed;
+
+  // Polling: one state request at start, one right after each control, and otherwise at
+  // most one per 5 s.
+  const auto requests = account.ApiRequests();
+  ASSERT_FALSE(requests.empty());
+  int state_requests = 0;
+  for (const auto& r : requests) state_requests += r.method == "GET" && r.path == "/v1/me/player" ? 1 : 0;
+  const auto span = requests.back().time.unix_seconds - requests.front().time.unix_seconds;
+  EXPECT_LE(state_requests, 1 + static_cast<int>(want_prefixes.size()) + static_cast<int>(span / 5) + 1);
+}
+
+TEST(MprisBridge, NoSessionBusIsAClearErrorWithStatusOne) {
+  EmulatedAccount account;
+  auto env = account.MelkoEnv();
+  env.erase("DBUS_SESSION_BUS_ADDRESS");
+  env["XDG_RUNTIME_DIR"] = account.home().root();  // no bus socket in it
+  const auto run = testing::RunProcess({MELKO_BINARY, "mpris"}, env);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("Error: no session bus"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(account.ApiRequests().empty());
+}
+
+TEST(MprisBridge, ASecondBridgeOnTheSameBusSaysTheNameIsTaken) {
+  REQUIRE_BUS_TOOLS();
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+  TempDir out;
+  auto s = RunSession(account, out, R"(
+step second "$MELKO" mpris
+)");
+  ASSERT_EQ(s.exit_code, 0);
+  EXPECT_EQ(s.rc["second"], "1");
+  EXPECT_NE(Read(s.dir + "/second.out").find("Error: another player already owns org.mpris.MediaPlayer2.melko"),
+            std::string::npos)
+      << Read(s.dir + "/second.out");
+  EXPECT_EQ(s.rc["mpris"], "0");  // SIGTERM ends the first one cleanly
+}
+
+TEST(MprisBridge, TheModuleIsFoundBesideTheExecutable) {
+  const auto candidates = mpris::ModuleCandidates();
+  ASSERT_FALSE(candidates.empty());
+  EXPECT_NE(candidates.back().find("/lib"), std::string::npos);
+  EXPECT_EQ(candidates.back().substr(candidates.back().size() - 14), "melko-mpris.so");
+}
+
+}  // namespace
+}  // namespace melko::mpris_test
+
+namespace melko::mpris_test {
+namespace {
+
+// The bridge's libraries are loaded by `melko mpris` only: a status bar's `melko status`
+// (here a cache hit) and `nowplaying --format` start without them.
+TEST(MprisBridge, OtherCommandsDoNotLoadTheBusLibraries) {
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+  ASSERT_EQ(account.RunMelko({"status"}).exit_code, 0);
+  auto env = account.MelkoEnv();
+  env["LD_DEBUG"] = "libs";
+  for (const auto& args : {std::vector<std::string>{"status"},
+                           {"status", "--format", "waybar"},
+                           {"nowplaying", "--format", "{title}"},
+                           {"--help"}}) {
+    std::vector<std::string> argv{MELKO_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto run = testing::RunProcess(argv, env);
+    EXPECT_EQ(run.exit_code, 0) << args.back();
+    EXPECT_NE(run.err.find("libstdc++"), std::string::npos) << "the loader's trace is there";
+    EXPECT_EQ(run.err.find("libsdbus"), std::string::npos) << args.back();
+    EXPECT_EQ(run.err.find("libsystemd"), std::string::npos) << args.back();
+    EXPECT_EQ(run.err.find("melko-mpris"), std::string::npos) << args.back();
+  }
+}
+
+}  // namespace
+}  // namespace melko::mpris_test

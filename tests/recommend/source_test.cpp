@@ -1,0 +1,301 @@
+// The recommendation source against the emulator: the service first, melko's own lists once
+// the service answers 404 (remembered for a day across processes), their budget, and what
+// happens on a 429 or a failed read.
+#include "recommend/source.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "emulator/emulator.hpp"
+#include "support/emulated_account.hpp"
+
+namespace melko::recommend {
+namespace {
+
+using emulator::Catalogue;
+using emulator::Profile;
+
+class MovableClock final : public Clock {
+ public:
+  WallTime Now() const override { return now_; }
+  void Advance(std::chrono::seconds by) { now_ = now_.Plus(by); }
+
+ private:
+  WallTime now_ = RealClock().Now();
+};
+
+emulator::Options WithProfile(Profile profile) {
+  emulator::Options o;
+  o.profile = profile;
+  return o;
+}
+
+class SourceTest : public ::testing::Test {
+ protected:
+  explicit SourceTest(Profile profile = Profile::Personal) : account_(WithProfile(profile)) {}
+
+  // One process: its own facts read from (and kept in) the same file, and its own source.
+  struct Process {
+    std::shared_ptr<spotify::ServiceFacts> facts;
+    std::unique_ptr<Source> source;
+  };
+  Process NewProcess() {
+    Process p;
+    p.facts = std::make_shared<spotify::ServiceFacts>(account_.home().ConfigDir() + "/melko/service.json", clock_);
+    p.source = std::make_unique<Source>(*p.facts);
+    return p;
+  }
+  Result<spotify::Recommendations> Ask(Source& source, const spotify::Seeds& seeds, int limit) {
+    return source.Recommend(account_.commands().Client(), account_.ctx(), seeds, limit);
+  }
+  std::vector<emulator::LoggedRequest> Sent() {
+    std::vector<emulator::LoggedRequest> out;
+    for (auto& r : account_.ApiRequests()) {
+      if (r.path != "/v1/me") out.push_back(std::move(r));  // the sign-in of the client
+    }
+    return out;
+  }
+  static std::size_t Count(const std::vector<emulator::LoggedRequest>& log, const std::string& prefix) {
+    return static_cast<std::size_t>(std::count_if(
+        log.begin(), log.end(), [&](const emulator::LoggedRequest& r) { return r.path.rfind(prefix, 0) == 0; }));
+  }
+  static std::vector<std::string> Ids(const spotify::Recommendations& recs) {
+    std::vector<std::string> ids;
+    for (const auto& t : recs.tracks) ids.push_back(t.id.value_or(""));
+    return ids;
+  }
+  // The most tracks one artist has in the list.
+  static std::size_t MostByOneArtist(const spotify::Recommendations& recs) {
+    std::map<std::string, std::size_t> count;
+    std::size_t most = 0;
+    for (const auto& t : recs.tracks) {
+      for (const auto& a : t.artists.value_or(std::vector<spotify::SimplifiedArtist>{})) {
+        most = std::max(most, ++count[a.id.value_or("")]);
+      }
+    }
+    return most;
+  }
+  // The share of the list by artists of the seed artist's genres or their neighbours.
+  static double GenreShare(const spotify::Recommendations& recs, const std::string& seed_artist) {
+    const auto& cat = Catalogue::Standard();
+    const auto& genres = cat.genres();
+    std::set<std::string> near;
+    for (const auto& g : cat.FindArtist(seed_artist)->genres) {
+      const auto i = static_cast<std::size_t>(std::find(genres.begin(), genres.end(), g) - genres.begin());
+      for (std::size_t d : {genres.size() - 1, std::size_t{0}, std::size_t{1}})
+        near.insert(genres[(i + d) % genres.size()]);
+    }
+    std::size_t in = 0;
+    for (const auto& t : recs.tracks) {
+      const auto* track = cat.FindTrack(t.id.value_or(""));
+      if (track == nullptr) continue;
+      const auto& own = cat.FindArtist(track->artist_ids[0])->genres;
+      if (std::any_of(own.begin(), own.end(), [&](const std::string& g) { return near.count(g) > 0; })) ++in;
+    }
+    return recs.tracks.empty() ? 0 : static_cast<double>(in) / static_cast<double>(recs.tracks.size());
+  }
+  const std::string& SeedTrack() const { return Catalogue::Standard().tracks()[0].id; }
+  const std::string& SeedArtist() const { return Catalogue::Standard().tracks()[0].artist_ids[0]; }
+
+  testing::EmulatedAccount account_;
+  std::shared_ptr<MovableClock> clock_ = std::make_shared<MovableClock>();
+};
+
+class BusinessSourceTest : public SourceTest {
+ protected:
+  BusinessSourceTest() : SourceTest(Profile::Business) {}
+};
+
+TEST_F(SourceTest, AfterThe404TheFirstListComesFromPublicPlaylistsWithinItsBudget) {
+  auto process = NewProcess();
+  account_.emu().ClearRequests();
+  auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 99);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  const auto ids = Ids(*recs);
+  EXPECT_EQ(ids.size(), 99u);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), SeedTrack()), 0) << "never the seed";
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "no track twice";
+  EXPECT_LE(MostByOneArtist(*recs), 9u) << "no artist over a tenth of 99";
+  EXPECT_GE(GenreShare(*recs, SeedArtist()), 0.7);
+
+  const auto sent = Sent();
+  EXPECT_EQ(Count(sent, "/v1/recommendations"), 1u);
+  EXPECT_LE(sent.size() - 1, static_cast<std::size_t>(kFirstListRequests));
+  EXPECT_GE(Count(sent, "/v1/search"), 2u);
+  EXPECT_GE(Count(sent, "/v1/playlists/"), 5u);
+  for (const auto& r : sent) {
+    if (r.path == "/v1/search") {
+      EXPECT_EQ(r.Param("type"), "playlist");
+      EXPECT_EQ(r.Param("limit"), "10");
+    }
+    if (r.path.rfind("/v1/playlists/", 0) == 0) {
+      EXPECT_EQ(r.Param("limit"), "100");
+    }
+    EXPECT_NE(r.status, 403) << r.path;
+  }
+}
+
+TEST_F(SourceTest, TheSameAnswersGiveTheSameList) {
+  auto one = NewProcess();
+  auto first = Ask(*one.source, {.tracks = {SeedTrack()}}, 99);
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  auto two = NewProcess();
+  auto second = Ask(*two.source, {.tracks = {SeedTrack()}}, 99);
+  ASSERT_TRUE(second.ok()) << second.error().message();
+  EXPECT_EQ(Ids(*first), Ids(*second));
+}
+
+TEST_F(SourceTest, The404IsRememberedForADayAcrossProcesses) {
+  {
+    auto first = NewProcess();
+    ASSERT_TRUE(Ask(*first.source, {.tracks = {SeedTrack()}}, 20).ok());
+    // The rest of the process asks the service no more.
+    account_.emu().ClearRequests();
+    ASSERT_TRUE(Ask(*first.source, {.tracks = {SeedTrack()}}, 20).ok());
+    EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 0u);
+  }
+  clock_->Advance(std::chrono::hours(23));
+  account_.emu().ClearRequests();
+  auto later = NewProcess();
+  ASSERT_TRUE(Ask(*later.source, {.tracks = {SeedTrack()}}, 20).ok());
+  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 0u) << "23 hours later the fact still holds";
+  EXPECT_GT(Count(Sent(), "/v1/search"), 0u);
+
+  clock_->Advance(std::chrono::hours(2));
+  account_.emu().ClearRequests();
+  auto next_day = NewProcess();
+  ASSERT_TRUE(Ask(*next_day.source, {.tracks = {SeedTrack()}}, 20).ok());
+  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 1u) << "a day later the service is asked again";
+}
+
+TEST_F(SourceTest, LaterListsDrawOnWhatWasGatheredAndNeverRepeatATrack) {
+  auto process = NewProcess();
+  auto first = Ask(*process.source, {.tracks = {SeedTrack()}}, 99);
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  const auto first_ids = Ids(*first);
+  account_.emu().ClearRequests();
+  auto next = Ask(*process.source, {.tracks = {first_ids[3]}}, 20);
+  ASSERT_TRUE(next.ok()) << next.error().message();
+  EXPECT_EQ(next->tracks.size(), 20u);
+  EXPECT_TRUE(Sent().empty()) << "the candidates gathered for the first list are enough";
+  for (const auto& id : Ids(*next)) {
+    EXPECT_EQ(std::count(first_ids.begin(), first_ids.end(), id), 0) << id;
+    EXPECT_NE(id, SeedTrack());
+  }
+}
+
+TEST_F(SourceTest, AnArtistSeedGivesAFullSpreadList) {
+  auto process = NewProcess();
+  auto recs = Ask(*process.source, {.artists = {SeedArtist()}}, 100);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  EXPECT_EQ(recs->tracks.size(), 100u);
+  EXPECT_LE(MostByOneArtist(*recs), 10u);
+  EXPECT_GE(GenreShare(*recs, SeedArtist()), 0.7);
+  EXPECT_LE(Sent().size() - 1, static_cast<std::size_t>(kFirstListRequests));
+}
+
+TEST_F(SourceTest, SeedListsOfNoneOrMoreThanFiveAreRefusedBeforeAnyRequest) {
+  auto process = NewProcess();
+  process.facts->Learn(kNoRecommendations, 1);
+  account_.emu().ClearRequests();
+  EXPECT_FALSE(Ask(*process.source, {}, 20).ok());
+  const auto& t = Catalogue::Standard().tracks();
+  EXPECT_FALSE(Ask(*process.source, {.tracks = {t[0].id, t[1].id, t[2].id, t[3].id, t[4].id, t[5].id}}, 20).ok());
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(SourceTest, AShortRetryAfterIsWaitedOutAndTheListStillComes) {
+  auto process = NewProcess();
+  process.facts->Learn(kNoRecommendations, 1);
+  account_.emu().AddFault("GET", "/v1/search", emulator::Fault::RateLimited(1));
+  auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 99);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  EXPECT_EQ(recs->tracks.size(), 99u);
+  const auto sent = Sent();
+  const auto limited = std::find_if(sent.begin(), sent.end(), [](const auto& r) { return r.status == 429; });
+  ASSERT_NE(limited, sent.end());
+  // The same search is sent again after the wait.
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [&](const auto& r) { return r.raw_query == limited->raw_query; }),
+            2);
+}
+
+TEST_F(SourceTest, ALongRetryAfterStopsTheSendingAndGoesOnWithWhatWasFound) {
+  auto process = NewProcess();
+  process.facts->Learn(kNoRecommendations, 1);
+  account_.emu().AddFault("GET", "/v1/search", emulator::Fault::RateLimited(120), 20);
+  const auto started = std::chrono::steady_clock::now();
+  auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 99);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "no two-minute wait";
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  const auto sent = Sent();
+  // After the searches that were already in flight, nothing more goes out.
+  EXPECT_EQ(Count(sent, "/v1/playlists/"), 0u);
+  EXPECT_EQ(Count(sent, "/v1/albums"), 0u);
+  for (const auto& r : sent) {
+    if (r.path == "/v1/search") {
+      EXPECT_EQ(r.status, 429);
+    }
+  }
+}
+
+TEST_F(SourceTest, AFailedPlaylistReadLeavesThatPlaylistOut) {
+  auto process = NewProcess();
+  process.facts->Learn(kNoRecommendations, 1);
+  account_.emu().AddFault("GET", "/v1/playlists/*", emulator::Fault::ServerError(500), 3);
+  auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 99);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  EXPECT_GE(recs->tracks.size(), 90u);
+  const auto sent = Sent();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.status == 500; }), 3);
+}
+
+TEST_F(SourceTest, WhenThePlaylistsGiveNothingTheSeedArtistsAlbumsAndTheTopTracksFillIn) {
+  emulator::WorldSetup s;
+  s.saved_tracks = 60;  // the emulator's top tracks are the saved ones
+  ASSERT_TRUE(account_.emu().Apply(s).ok());
+  auto process = NewProcess();
+  process.facts->Learn(kNoRecommendations, 1);
+  account_.emu().AddFault("GET", "/v1/playlists/*", emulator::Fault::ServerError(500), 100);
+  // This application reads albums one at a time.
+  account_.emu().AddFault("GET", "/v1/albums", emulator::Fault::ServerError(403));
+  auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 50);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  const auto ids = Ids(*recs);
+  const auto& cat = Catalogue::Standard();
+  std::size_t by_seed_artist = 0;
+  for (const auto& id : ids) by_seed_artist += cat.FindTrack(id)->artist_ids[0] == SeedArtist();
+  EXPECT_EQ(by_seed_artist, 5u) << "the seed artist's own songs, a tenth of 50";
+  EXPECT_EQ(cat.FindTrack(ids[0])->artist_ids[0], SeedArtist()) << "albums first";
+  const auto saved = account_.emu().SavedTrackIds();
+  for (std::size_t i = by_seed_artist; i < ids.size(); ++i) {
+    EXPECT_NE(std::find(saved.begin(), saved.end(), ids[i]), saved.end()) << "then the top tracks";
+  }
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), SeedTrack()), 0);
+  const auto sent = Sent();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.path == "/v1/albums"; }), 1)
+      << "the batch read is tried once";
+  EXPECT_GE(Count(sent, "/v1/albums/"), 1u) << "one album at a time after the batch was refused";
+  EXPECT_EQ(Count(sent, "/v1/me/top/tracks"), 1u);
+  EXPECT_LE(sent.size(), static_cast<std::size_t>(kFirstListRequests));
+}
+
+TEST_F(BusinessSourceTest, AnApplicationWithRecommendationsSendsJustThatRequest) {
+  auto process = NewProcess();
+  account_.emu().ClearRequests();
+  auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 99);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  auto direct =
+      spotify::GetRecommendations(account_.commands().Client(), account_.ctx(), {.tracks = {SeedTrack()}}, 99);
+  ASSERT_TRUE(direct.ok());
+  EXPECT_EQ(Ids(*recs), Ids(*direct)) << "the service's own answer, as it came";
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].path, "/v1/recommendations");
+  EXPECT_EQ(sent[0].raw_query, sent[1].raw_query);
+  EXPECT_EQ(process.facts->Recall(kNoRecommendations), std::nullopt);
+}
+
+}  // namespace
+}  // namespace melko::recommend
