@@ -1,4 +1,6 @@
 // Paging: long lists fetch their next 50 entries in the background as the rows shown near their end.
+#include <malloc.h>
+
 #include <climits>
 
 #include "tui/model.hpp"
@@ -31,6 +33,9 @@ void MainModel::TakePage(Page page) {
   listing.more = page.more && added > 0;
   listing.after = page.after;
   if (page.total) listing.total = page.total;
+  // Each page was read on a task thread of its own, in an allocator arena of its own: what the answer's
+  // text and JSON took is handed back to the system instead of staying with the process.
+  malloc_trim(0);
   if (listing.seek_row) {
     const int want = *listing.seek_row < 0 ? INT_MAX : *listing.seek_row;
     if (want < list.VisibleCount() || !listing.more) {

@@ -22,7 +22,10 @@ std::string Joined(const std::string& first, const std::string& separator, const
 
 // A row keeps of its record only what the row shows and acts on (ids, names, artists, links, uris,
 // lengths): a long playlist would otherwise hold every image address and catalogue detail.
-void Slim(spotify::SimplifiedArtist& artist) { artist.href.reset(); }
+void Slim(spotify::SimplifiedArtist& artist) {
+  artist.href.reset();
+  artist.external_urls.reset();
+}
 void Slim(std::optional<std::vector<spotify::SimplifiedArtist>>& artists) {
   if (artists)
     for (auto& a : *artists) Slim(a);
@@ -38,17 +41,22 @@ void Slim(spotify::SimplifiedAlbum& album) {
   album.images.reset();
   Slim(album.artists);
 }
+// A track row plays, starts a radio from and copies the link of the track: its album is not needed.
 void Slim(spotify::Track& track) {
   Slim(static_cast<spotify::SimplifiedTrack&>(track));
   track.external_ids.reset();
-  if (track.album) Slim(*track.album);
+  track.album.reset();
 }
 void Slim(spotify::PlaylistItem& item) {
   item.added_by.reset();
+  item.added_at.reset();
   if (auto* track = std::get_if<spotify::Track>(&item.item)) Slim(*track);
   if (auto* episode = std::get_if<spotify::Episode>(&item.item)) episode->href.reset();
 }
-void Slim(spotify::SavedTrack& saved) { Slim(saved.track); }
+void Slim(spotify::SavedTrack& saved) {
+  saved.added_at.reset();
+  Slim(saved.track);
+}
 void Slim(spotify::SimplifiedPlaylist& playlist) {
   playlist.images.reset();
   playlist.href.clear();
@@ -64,6 +72,7 @@ MainItem TrackRow(const spotify::SimplifiedTrack& track, SpotifyItem record) {
   MainItem row;
   row.Name = track.name;
   row.Artist = FirstArtist(track.artists);
+  Slim(row.Artist);
   row.Duration = CompactDuration(track.duration_ms);
   row.ID = track.id.value_or("");
   row.Desc = Joined(row.Artist.name, " - ", row.Duration);

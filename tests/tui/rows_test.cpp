@@ -200,6 +200,32 @@ TEST(TuiRows, DeviceAndPlaylistRows) {
   EXPECT_FALSE(hidden.Name.empty());
 }
 
+TEST(TuiRows, RowsKeepOnlyWhatTheyShowAndActOn) {
+  spotify::Track track;
+  track.name = "Song";
+  track.id = "t1";
+  track.uri = "spotify:track:t1";
+  track.external_urls = spotify::ExternalUrls{{"spotify", "https://open.spotify.com/track/t1"}};
+  track.artists = std::vector<spotify::SimplifiedArtist>{{.href = "https://api/artists/a1", .id = "a1", .name = "Ada"}};
+  track.preview_url = "https://p.scdn.co/mp3-preview/long-address";
+  track.album = spotify::SimplifiedAlbum{.images = std::vector<spotify::Image>(3), .name = "Album"};
+  spotify::PlaylistItem item;
+  item.item = track;
+  item.added_at = "2024-01-01T00:00:00Z";
+  const MainItem row = PlaylistItemRow(item);
+  const auto* kept = spotify::TrackOf(std::get<spotify::PlaylistItem>(row.SpotifyItem));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->album.has_value());
+  EXPECT_FALSE(kept->preview_url.has_value());
+  EXPECT_FALSE((*kept->artists)[0].href.has_value());
+  // What the row acts on stays: ids, names, the link and the uri.
+  EXPECT_EQ(kept->id, "t1");
+  EXPECT_EQ(kept->uri, "spotify:track:t1");
+  EXPECT_EQ((*kept->artists)[0].id, "a1");
+  EXPECT_EQ(kept->external_urls->at("spotify"), "https://open.spotify.com/track/t1");
+  EXPECT_EQ(row.Desc.rfind("Ada - ", 0), 0u);
+}
+
 TEST(TuiHelp, ShortAndFullListsComeFromTheKeyTable) {
   std::vector<std::string> full, short_only;
   for (const KeyRow& row : KeyTable()) {
