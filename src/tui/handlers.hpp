@@ -4,13 +4,6 @@
 #include <string>
 
 #include "base/error.hpp"
-#include "commands/commands.hpp"
-#include "gctx/context.hpp"
-#include "spotify/records/album.hpp"
-#include "spotify/records/artist.hpp"
-#include "spotify/records/device.hpp"
-#include "spotify/records/playlist.hpp"
-#include "spotify/records/simplified_track.hpp"
 
 namespace melko::tui {
 

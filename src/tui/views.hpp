@@ -1,5 +1,6 @@
 // The view builders: each fetches the first page of one screen and turns it into rows. They never touch
-// the model; navigation decides which one to call and puts the rows into the list.
+// the model. The library's builders are the first pages of the screen table's rows; the table calls the
+// main menu, device, search and search-list builders.
 #pragma once
 
 #include <memory>
