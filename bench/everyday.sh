@@ -16,6 +16,7 @@ socket="melko-bench-$$"
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp"
+unset SSL_CERT_FILE SSL_CERT_DIR # melko is given its trust store below
 mkdir -p "$XDG_CONFIG_HOME/melko" "$TMPDIR"
 
 # A test authority and a certificate for 127.0.0.1 signed by it.
@@ -51,7 +52,7 @@ admin() { curl -sf --cacert "$ca/authority.pem" "$@"; }
 export MELKO_API_URL="$base/v1/" MELKO_ACCOUNTS_URL="$base" SSL_CERT_DIR="$trust"
 
 # A long playlist playing on an active device, a saved library, a valid token.
-admin -X POST "$base/_emulator/seed?name=demo" >/dev/null
+admin -X POST "$base/_emulator/seed" -d '{"name":"demo"}' >/dev/null
 admin -X POST "$base/_emulator/setup" -d '{"devices":[{"name":"Bench","is_active":true}],
   "playlists":[{"name":"Long","tracks":1000}],
   "playback":{"context_uri":"setup:playlist:0","offset":0,"is_playing":true}}' >/dev/null
@@ -67,6 +68,7 @@ client_secret: "$(printf '%s' "$help" | sed -n 's/.*--client-secret TEXT=\([0-9a
 port: "8888"
 YAML
 
+# (Each admin request opens a connection of its own, counted by the time it answers.)
 connections() { admin "$base/_emulator/connections" | sed -n 's/.*"opened": *\([0-9]*\).*/\1/p'; }
 api_requests() {
   admin "$base/_emulator/requests?path=/v1/" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["requests"]))'
@@ -90,7 +92,7 @@ measure() {
     line=$("$timer" "$runs" -- "$melko" "$@")
   fi
   after=$(connections)
-  row "$label" "$(api_requests)" "$((after - before))" "$(echo "$line" | field cpu_us)" "$(echo "$line" | field median_us)"
+  row "$label" "$(api_requests)" "$((after - before - 1))" "$(echo "$line" | field cpu_us)" "$(echo "$line" | field median_us)"
 }
 
 # The interface until its first frame shows the main menu, in tmux (median of TUI_RUNS, default 5);
@@ -115,7 +117,7 @@ measure_tui() {
     walls+=("$(((end - start) / 1000))")
     sleep 0.2 # the background loads of the first screen
     requests=$((requests + $(api_requests)))
-    opened=$((opened + $(connections) - before))
+    opened=$((opened + $(connections) - before - 2))
     tmux -L "$socket" kill-server 2>/dev/null || true
   done
   local median_wall median_cpu
@@ -145,4 +147,5 @@ for delay in $delays; do
   if command -v tmux >/dev/null; then measure_tui; fi
   # The same `next` with the trust store as one bundle file, read whole by every process.
   SSL_CERT_DIR="" SSL_CERT_FILE="$bundle" measure "next (bundle file)" "" next
+  SSL_CERT_DIR="" SSL_CERT_FILE="$bundle" measure "status (miss, bundle)" "$cache" status
 done

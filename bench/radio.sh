@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `melko radio` and `melko refillradio` against the emulator executable (business profile,
-# which serves recommendations), with every Web API answer held back by each delay of
+# `melko radio` and `melko refillradio` against the emulator executable (PROFILE, default
+# business, which serves recommendations; personal builds them from public playlists), with every Web API answer held back by each delay of
 # DELAYS_MS (default "20 100" ms per request). Prints, per delay and as the median of RUNS
 # runs (default 5): the whole-process time, the time until the play request reached the
 # emulator (radio) or the first add request (refill), the number of Web API requests, and
@@ -20,7 +20,8 @@ export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home"
 mkdir -p "$XDG_CONFIG_HOME/melko"
 melko="$build/src/melko"
 
-"$build/emulator/melko-emulator" --profile business > "$home/emulator.out" 2>/dev/null &
+profile=${PROFILE:-business}
+"$build/emulator/melko-emulator" --profile "$profile" > "$home/emulator.out" 2>/dev/null &
 pid=$!
 base=""
 for _ in $(seq 100); do base=$(head -n 1 "$home/emulator.out" 2>/dev/null || true); [ -n "$base" ] && break; sleep 0.05; done
@@ -78,7 +79,7 @@ report() {
   requests=$(median 2 "$file")
   until=$(median 3 "$file")
   cpu=$(median 4 "$file")
-  echo "radio: melko $name: total_ms=$total ${until_name}_ms=$until requests=$requests delay_ms=$delay" \
+  echo "radio ($profile): melko $name: total_ms=$total ${until_name}_ms=$until requests=$requests delay_ms=$delay" \
     "local_ms=$((total - requests * delay)) melko_cpu_ms=$cpu (median of $runs runs)"
 }
 

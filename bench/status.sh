@@ -26,9 +26,16 @@ printed_line='▶ “Heroes” – Rock & Roll Café Live - David Bowie'
 line='▶ “Heroes” – Rock \u0026 Roll Café Live - David Bowie'  # as the file holds it
 escaped=$(sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' "$status_json" | awk 'BEGIN { ORS = "" } { if (NR > 1) print "\\n"; print }')
 cache="$TMPDIR/melko.cache"
-printf '{"now_playing":{"e":"2999-01-01T00:00:00Z","v":"%s"},"state":{"e":"2999-01-01T00:00:00Z","v":"%s"}}' \
-  "$line" "$escaped" >"$cache"
-chmod 0640 "$cache"
+# Entries fresh for the next five seconds: melko takes an entry that expires further ahead than
+# its five-second lifetime as stale (a clock stepped back), so the file is written anew before
+# every measurement.
+fresh_cache() {
+  local e
+  e=$(date -u -d '+5 seconds' +%Y-%m-%dT%H:%M:%SZ)
+  printf '{"now_playing":{"e":"%s","v":"%s"},"state":{"e":"%s","v":"%s"}}' "$e" "$line" "$e" "$escaped" >"$cache"
+  chmod 0640 "$cache"
+}
+fresh_cache
 
 if [ "$(timeout 10 "$melko" status)" != "$(cat "$status_json")" ] ||
   [ "$(timeout 10 "$melko" nowplaying)" != "$printed_line" ]; then
@@ -39,10 +46,12 @@ fi
 median() { sed -n 's/.*median_us=\([0-9]*\).*/\1/p'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
+fresh_cache
 base_line=$("$timer" "$runs" -- cat "$cache")
 base=$(echo "$base_line" | median)
 echo "status: cat of the cache file ($(wc -c <"$cache") bytes): $base_line"
 for args in "status" "nowplaying" "completion bash"; do
+  fresh_cache
   # shellcheck disable=SC2086
   result=$("$timer" "$runs" -- "$melko" $args)
   echo "status: melko $args: $result ratio_vs_cat=$(ratio "$(echo "$result" | median)" "$base")"
@@ -66,6 +75,7 @@ if "$cxx" -std=c++20 -O2 -I"$here/../src" "$home/probe.cpp" "$build/src/cache/li
   "$build/src/gctx/libmelko_gctx.a" "$build/src/base/libmelko_base.a" -lspdlog -lfmt -o "$home/probe" 2>/dev/null &&
   "$cxx" -O2 "$home/hello.cpp" -o "$home/hello" && "$home/probe" >/dev/null; then
   for p in probe hello; do
+    fresh_cache
     result=$("$timer" "$runs" -- "$home/$p")
     echo "status: $p ($(ldd "$home/$p" | grep -c '=>') shared libraries): $result ratio_vs_cat=$(ratio "$(echo "$result" | median)" "$base")"
   done
@@ -74,6 +84,7 @@ else
 fi
 # The executable's shared libraries and the dynamic loader's own work before main.
 echo "status: shared libraries of melko: $(ldd "$melko" | grep -c '=>')"
+fresh_cache
 LD_DEBUG=statistics "$melko" status 2>&1 >/dev/null |
   sed -n 's/^ *[0-9]*:[[:space:]]*//; /total startup time in dynamic loader/p; /time needed for relocation/p; /^number of relocations:/p' |
   sed 's/^/status: loader: /'

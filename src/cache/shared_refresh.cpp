@@ -55,8 +55,20 @@ class RefreshLock {
 
 Result<CacheEntry> Cache::GetEntryOrDoShared(const std::string& key, const Producer& producer,
                                              std::chrono::nanoseconds lifetime) const {
-  const RefreshLock lock(Root + ".lock");
-  auto value = GetOrDo(key, producer, lifetime);
+  // A fresh entry needs no lock: look first with a producer that only notes the miss.
+  bool missed = false;
+  auto value = GetOrDo(
+      key,
+      [&]() -> Result<std::string> {
+        missed = true;
+        return Error("cache: stale");
+      },
+      lifetime);
+  if (missed) {
+    const RefreshLock lock(Root + ".lock");
+    // Another reader may have stored a fresh value while this one waited for the lock.
+    value = GetOrDo(key, producer, lifetime);
+  }
   if (!value) return value.error();
   // The stored entry says when its value was produced; a file that could not be written
   // leaves only the value, produced just now.

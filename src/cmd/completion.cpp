@@ -90,6 +90,37 @@ std::vector<ArgCase> ArgCases() {
   return cases;
 }
 
+// The commands with flags of their own, by the names they can be typed as: the flag words,
+// and the values of each flag that has a fixed set.
+struct FlagCase {
+  std::vector<std::string> typed;
+  std::vector<std::string> flags;  // "--follow", "--format"
+  std::vector<std::pair<std::string, std::vector<std::string>>> values;
+};
+
+std::vector<FlagCase> FlagCases() {
+  std::vector<FlagCase> cases;
+  for (const auto& entry : CommandTable()) {
+    if (entry.flags.empty()) continue;
+    FlagCase c{{std::string(entry.name())}, {}, {}};
+    for (auto a : entry.aliases) {
+      if (Find(a) == &entry) c.typed.emplace_back(a);
+    }
+    for (const auto& f : entry.flags) {
+      c.flags.push_back("--" + std::string(f.name));
+      if (!f.values.empty()) c.values.emplace_back("--" + std::string(f.name), Words(f.values));
+    }
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+std::string Pattern(const std::vector<std::string>& typed) {
+  std::string pattern;
+  for (const auto& t : typed) pattern += (pattern.empty() ? "" : "|") + t;
+  return pattern;
+}
+
 std::string ShellQuoteSingle(std::string_view s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -119,8 +150,29 @@ std::vector<std::string> CompletionCandidates(const std::vector<std::string>& wo
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     if (!words[i].empty() && words[i][0] != '-') positional.push_back(words[i]);
   }
-  if (!current.empty() && current[0] == '-') {
+  const std::string previous = words.size() >= 2 ? words[words.size() - 2] : "";
+  const auto own_flags = [&]() -> const FlagCase* {
+    static const std::vector<FlagCase> cases = FlagCases();
+    if (positional.empty()) return nullptr;
+    for (const auto& c : cases) {
+      for (const auto& t : c.typed) {
+        if (t == positional[0]) return &c;
+      }
+    }
+    return nullptr;
+  }();
+  const auto values_of = [&]() -> const std::vector<std::string>* {
+    if (own_flags == nullptr) return nullptr;
+    for (const auto& [flag, values] : own_flags->values) {
+      if (flag == previous) return &values;
+    }
+    return nullptr;
+  }();
+  if (values_of != nullptr) {
+    pool = *values_of;
+  } else if (!current.empty() && current[0] == '-') {
     pool = Words({std::begin(kFlags), std::end(kFlags)});
+    if (own_flags != nullptr) pool.insert(pool.begin(), own_flags->flags.begin(), own_flags->flags.end());
   } else if (positional.empty()) {
     pool = VisibleNames();
   } else if (positional.size() == 1) {
@@ -152,23 +204,39 @@ std::string BashCompletion() {
       "        esac\n"
       "    done\n"
       "    local words=\"\"\n"
+      "    local prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
       "    if [[ \"$cur\" == -* ]]; then\n"
-      "        words=\"" + Join(Words({std::begin(kFlags), std::end(kFlags)})) + "\"\n"
-      "    elif (( ${#args[@]} == 0 )); then\n"
-      "        words=\"" + Join(VisibleNames()) + "\"\n"
-      "    elif (( ${#args[@]} == 1 )); then\n"
-      "        case \"${args[0]}\" in\n";
+      "        words=\"" +
+      Join(Words({std::begin(kFlags), std::end(kFlags)})) +
+      "\"\n"
+      "        case \"${args[0]:-}\" in\n";
+  for (const auto& c : FlagCases())
+    s += "            " + Pattern(c.typed) + ") words=\"" + Join(c.flags) + " $words\" ;;\n";
+  s += "        esac\n";
+  for (const auto& c : FlagCases()) {
+    for (const auto& [flag, values] : c.values) {
+      s += "    elif [[ \"$prev\" == " + flag + " ]] && [[ \"${args[0]:-}\" == @(" + Pattern(c.typed) +
+           ") ]]; then\n"
+           "        words=\"" +
+           Join(values) + "\"\n";
+    }
+  }
+  s += "    elif (( ${#args[@]} == 0 )); then\n"
+       "        words=\"" +
+       Join(VisibleNames()) +
+       "\"\n"
+       "    elif (( ${#args[@]} == 1 )); then\n"
+       "        case \"${args[0]}\" in\n";
   for (const auto& c : ArgCases()) {
     std::string pattern;
     for (const auto& t : c.typed) pattern += (pattern.empty() ? "" : "|") + t;
     s += "            " + pattern + ") words=\"" + Join(c.words) + "\" ;;\n";
   }
-  s +=
-      "        esac\n"
-      "    fi\n"
-      "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
-      "}\n"
-      "complete -o default -F _melko melko\n";
+  s += "        esac\n"
+       "    fi\n"
+       "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+       "}\n"
+       "complete -o default -F _melko melko\n";
   return s;
 }
 
@@ -189,33 +257,43 @@ std::string ZshCompletion() {
     if (!entry.hidden) s += describe(entry.name(), entry.short_help);
   }
   s += describe("help", "Help about any command");
-  s +=
-      "  )\n"
-      "  local -a args\n"
-      "  local w\n"
-      "  for w in \"${(@)words[2,CURRENT-1]}\"; do\n"
-      "    [[ $w == -* ]] || args+=(\"$w\")\n"
-      "  done\n"
-      "  if [[ $words[CURRENT] == -* ]]; then\n"
-      "    compadd -- " + Join(Words({std::begin(kFlags), std::end(kFlags)})) + "\n"
-      "  elif (( ${#args} == 0 )); then\n"
-      "    _describe -t commands 'melko command' commands\n"
-      "  elif (( ${#args} == 1 )); then\n"
-      "    case $args[1] in\n";
+  s += "  )\n"
+       "  local -a args\n"
+       "  local w\n"
+       "  for w in \"${(@)words[2,CURRENT-1]}\"; do\n"
+       "    [[ $w == -* ]] || args+=(\"$w\")\n"
+       "  done\n"
+       "  if [[ $words[CURRENT] == -* ]]; then\n"
+       "    case $args[1] in\n";
+  for (const auto& c : FlagCases()) s += "      " + Pattern(c.typed) + ") compadd -- " + Join(c.flags) + " ;;\n";
+  s += "    esac\n"
+       "    compadd -- " +
+       Join(Words({std::begin(kFlags), std::end(kFlags)})) + "\n";
+  for (const auto& c : FlagCases()) {
+    for (const auto& [flag, values] : c.values) {
+      s += "  elif [[ $words[CURRENT-1] == " + flag + " && $args[1] == (" + Pattern(c.typed) +
+           ") ]]; then\n"
+           "    compadd -- " +
+           Join(values) + "\n";
+    }
+  }
+  s += "  elif (( ${#args} == 0 )); then\n"
+       "    _describe -t commands 'melko command' commands\n"
+       "  elif (( ${#args} == 1 )); then\n"
+       "    case $args[1] in\n";
   for (const auto& c : ArgCases()) {
     std::string pattern;
     for (const auto& t : c.typed) pattern += (pattern.empty() ? "" : "|") + t;
     s += "      " + pattern + ") compadd -- " + Join(c.words) + " ;;\n";
   }
-  s +=
-      "    esac\n"
-      "  fi\n"
-      "}\n"
-      "if [[ \"${funcstack[1]}\" == \"_melko\" ]]; then\n"
-      "  _melko \"$@\"\n"
-      "else\n"
-      "  compdef _melko melko\n"
-      "fi\n";
+  s += "    esac\n"
+       "  fi\n"
+       "}\n"
+       "if [[ \"${funcstack[1]}\" == \"_melko\" ]]; then\n"
+       "  _melko \"$@\"\n"
+       "else\n"
+       "  compdef _melko melko\n"
+       "fi\n";
   return s;
 }
 
@@ -240,8 +318,20 @@ std::string FishCompletion() {
   }
   s += "complete -c melko -n __fish_use_subcommand -a help -d " + fish_quote("Help about any command") + "\n";
   for (const auto& c : ArgCases()) {
-    s += "complete -c melko -n '__fish_seen_subcommand_from " + Join(c.typed) + "' -a " +
-         fish_quote(Join(c.words)) + "\n";
+    s += "complete -c melko -n '__fish_seen_subcommand_from " + Join(c.typed) + "' -a " + fish_quote(Join(c.words)) +
+         "\n";
+  }
+  for (const auto& entry : CommandTable()) {
+    std::vector<std::string> typed{std::string(entry.name())};
+    for (auto a : entry.aliases) {
+      if (Find(a) == &entry) typed.emplace_back(a);
+    }
+    for (const auto& f : entry.flags) {
+      s += "complete -c melko -n '__fish_seen_subcommand_from " + Join(typed) + "' -l " + std::string(f.name);
+      if (!f.value_name.empty()) s += " -r";
+      if (!f.values.empty()) s += " -a " + fish_quote(Join(Words(f.values)));
+      s += " -d " + fish_quote(f.help.substr(0, f.help.find_first_of(":\n"))) + "\n";
+    }
   }
   return s;
 }

@@ -40,7 +40,14 @@ std::string Flags(std::string_view help_for, bool with_verbose, bool verbose_is_
     return "      --" + std::string(f.name) + (f.value_name.empty() ? "" : " " + std::string(f.value_name));
   };
   for (const auto& f : own) column = std::max(column, spelled(f).size() + 3);
-  for (const auto& f : own) out += Pad(spelled(f), column) + std::string(f.help) + "\n";
+  for (const auto& f : own) {
+    // A help text of several lines continues under its first line.
+    std::string help(f.help);
+    for (auto nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + column + 1)) {
+      help.insert(nl + 1, std::string(column, ' '));
+    }
+    out += Pad(spelled(f), column) + help + "\n";
+  }
   const std::string help_line = Pad("  -h, --help", column) + "help for " + std::string(help_for) + "\n";
   const std::string verbose_line = "  -v, --verbose   enable verbose logging\n";
   out += help_line;

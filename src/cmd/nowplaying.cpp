@@ -42,8 +42,9 @@ CommandEntry NowPlayingCommand() {
       .flags = {{.name = "follow", .value_name = "", .help = "keep running, printing a line whenever it changes"},
                 {.name = "format",
                  .value_name = "TEMPLATE",
-                 .help = "fill a template: {title} {artist} {artists} {album} {state} {icon} {progress} {duration} "
-                         "{percent} {shuffle} {repeat} {device} {volume} {link}; {title:30} cuts to 30 characters, "
+                 .help = "fill a template with the fields {title} {artist} {artists} {album}\n"
+                         "{state} {icon} {progress} {duration} {percent} {shuffle} {repeat}\n"
+                         "{device} {volume} {link}; {title:30} cuts to 30 characters,\n"
                          "{{ and }} are braces"}},
       .check_flags = CheckFlags,
   };

@@ -2,6 +2,7 @@
 // builder shares: a fresh playlist, the first batch, playback, repeat and the follow-ups.
 #include <future>
 #include <initializer_list>
+#include <memory>
 #include <unordered_set>
 
 #include "base/task_pool.hpp"
@@ -63,20 +64,33 @@ Result<spotify::SimplifiedTrack> SavedSeed(Commands& c, gctx::Context& ctx) {
 
 using IdList = Result<std::vector<std::string>>;
 
-// The follow-up lists, asked for at once: one per round, seeded by an inner entry of the
-// first list (no rounds when it is empty).
+// The follow-up lists, one per round, each seeded by an inner entry of the first list (no
+// rounds when it is empty). One worker asks for them one after the other while the first
+// batch is added: each is ready before its add request, which waits for the one before it
+// anyway, and a source that remembers what it handed out gives the same lists whatever the
+// timing.
 std::vector<std::future<IdList>> AskFollowUps(Commands& c, gctx::Context& ctx,
                                               const std::vector<std::string>& recommended) {
-  std::vector<std::future<IdList>> lists;
+  std::vector<std::string> seeds;
   for (int round = 0; round < kFollowUpBatches; ++round) {
     const auto index = InnerSeedIndex(RandomOf(c), recommended.size());
     if (!index) break;  // no recommendation to seed from
-    lists.push_back(c.Workers().Run([&c, &ctx, seed = recommended[*index]]() -> IdList {
-      auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {seed}}, kFollowUpRecommendations);
-      if (!recs) return recs.error();
-      return RecommendedIds(*recs);
-    }));
+    seeds.push_back(recommended[*index]);
   }
+  auto answers = std::make_shared<std::vector<std::promise<IdList>>>(seeds.size());
+  std::vector<std::future<IdList>> lists;
+  for (auto& answer : *answers) lists.push_back(answer.get_future());
+  if (seeds.empty()) return lists;
+  (void)c.Workers().Run([&c, &ctx, seeds, answers] {
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+      (*answers)[i].set_value([&]() -> IdList {
+        const std::string& seed = seeds[i];
+        auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {seed}}, kFollowUpRecommendations);
+        if (!recs) return recs.error();
+        return RecommendedIds(*recs);
+      }());
+    }
+  });
   return lists;
 }
 

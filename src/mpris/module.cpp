@@ -21,7 +21,10 @@ std::string ExecutableDir() {
 
 std::vector<std::string> ModuleCandidates() {
   std::vector<std::string> paths;
-  if (const std::string dir = ExecutableDir(); !dir.empty()) paths.push_back(dir + "/" + kModuleFile);
+  const std::string dir = ExecutableDir();
+  if (!dir.empty()) paths.push_back(dir + "/" + kModuleFile);
+  // An install moved elsewhere (cmake --install --prefix ~/.local): bin/ beside lib/.
+  if (!dir.empty()) paths.push_back(dir + "/../" + MELKO_MODULE_RELATIVE_DIR + "/" + kModuleFile);
   paths.push_back(std::string(MELKO_MODULE_DIR) + "/" + kModuleFile);
   return paths;
 }

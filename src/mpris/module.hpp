@@ -10,7 +10,7 @@
 namespace melko::mpris {
 
 // The module's file name, and where it is looked for: beside the running executable (the
-// build tree), then in melko's folder of the install's library directory.
+// build tree), then in melko's folder of the library directory beside it and of the install.
 inline constexpr const char* kModuleFile = "melko-mpris.so";
 std::vector<std::string> ModuleCandidates();
 

@@ -21,9 +21,14 @@ Source::Source(spotify::ServiceFacts& facts) : facts_(facts) {}
 
 Result<spotify::Recommendations> Source::Recommend(const spotify::Client& client, const gctx::Context& ctx,
                                                    const spotify::Seeds& seeds, int limit) {
-  std::lock_guard lock(mu_);
-  if (!own_ && facts_.Recall(kNoRecommendations)) own_ = true;
-  if (!own_) {
+  bool own = false;
+  {
+    std::lock_guard lock(mu_);
+    if (!own_ && facts_.Recall(kNoRecommendations)) own_ = true;
+    own = own_;
+  }
+  if (!own) {
+    // Not under the lock: the service's lists may be asked for several at once.
     auto answer = spotify::GetRecommendations(client, ctx, seeds, limit);
     if (answer || answer.error().http_status() != 404) {
       if (answer) {
@@ -31,12 +36,17 @@ Result<spotify::Recommendations> Source::Recommend(const spotify::Client& client
       }
       return answer;
     }
-    ctx.log.Trace("recommendations: the service offers none to this application; melko makes its own from now on");
-    own_ = true;
-    facts_.Learn(kNoRecommendations, 1);
+    std::lock_guard lock(mu_);
+    if (!own_) {
+      ctx.log.Trace("recommendations: the service offers none to this application; melko makes its own from now on");
+      own_ = true;
+      facts_.Learn(kNoRecommendations, 1);
+    }
   }
   if (auto checked = spotify::CheckSeeds(seeds); !checked) return checked.error();
-  return own(client, ctx, seeds, static_cast<std::size_t>(std::clamp(limit, 1, 100)));
+  // One at a time: every list draws on, and adds to, what this process has gathered.
+  std::lock_guard lock(mu_);
+  return this->own(client, ctx, seeds, static_cast<std::size_t>(std::clamp(limit, 1, 100)));
 }
 
 std::vector<std::string> Source::pick(const spotify::Seeds& seeds, std::size_t limit) const {

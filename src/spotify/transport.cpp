@@ -89,10 +89,10 @@ const TrustStore& ProcessTrustStore() {
 }  // namespace
 
 TrustStore SystemTrustStore() {
-  const char* file = std::getenv("SSL_CERT_FILE");
-  if (file != nullptr && *file != '\0') return {"", file};
   const char* dir = std::getenv("SSL_CERT_DIR");
-  if (dir != nullptr && *dir != '\0') return {dir, ""};
+  const char* file = std::getenv("SSL_CERT_FILE");
+  TrustStore store{dir != nullptr ? dir : "", file != nullptr ? file : ""};
+  if (!store.dir.empty() || !store.file.empty()) return store;  // as OpenSSL itself: either or both
   if (IsHashedCertDir(kSystemCertDir)) return {kSystemCertDir, ""};
   return {};
 }

@@ -47,8 +47,9 @@ struct TrustStore {
   std::string file;  // CURLOPT_CAINFO; empty: none
 };
 
-// $SSL_CERT_FILE or $SSL_CERT_DIR when set (OpenSSL's own variables), else the system's hashed
-// folder /etc/ssl/certs, else libcurl's built-in bundle (both fields empty).
+// $SSL_CERT_DIR and $SSL_CERT_FILE when either is set (OpenSSL's own variables, used as OpenSSL
+// uses them), else the system's hashed folder /etc/ssl/certs, else libcurl's built-in bundle
+// (both fields empty).
 TrustStore SystemTrustStore();
 
 // Sends requests; safe to use from any number of threads at once. Every transport of the

@@ -17,10 +17,10 @@ TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
     auto r = home.Run(args);
     EXPECT_EQ(r.exit_code, 0) << args[0];
     EXPECT_NE(r.out.find("borwse library"), std::string::npos);
-    for (const char* name : {"clearradio", "devices", "like", "link", "linkcontext", "mute", "next", "nowplaying",
-                             "pause", "play", "playurl", "previous", "radio", "refillradio", "repeat", "seek",
-                             "setdevice", "shuffle", "status", "toggleplay", "tracks", "tui", "unlike", "unmute",
-                             "volume", "help"}) {
+    for (const char* name :
+         {"clearradio", "devices",    "like",     "link",  "linkcontext", "mute",   "next",   "nowplaying", "pause",
+          "play",       "playurl",    "previous", "radio", "refillradio", "repeat", "seek",   "setdevice",  "shuffle",
+          "status",     "toggleplay", "tracks",   "tui",   "unlike",      "unmute", "volume", "help"}) {
       EXPECT_NE(r.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
     }
     EXPECT_EQ(r.out.find("completion"), std::string::npos) << "completion is hidden";
@@ -133,7 +133,9 @@ TEST(CmdCompletion, LongHelpFillsInTheRootName) {
 std::string BashCandidates(const MelkoHome& home, const std::string& line) {
   const std::string script =
       "source <(\"$MELKO\" completion bash)\n"
-      "COMP_LINE='" + line + "'\n"
+      "COMP_LINE='" +
+      line +
+      "'\n"
       "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
       "[[ \"$COMP_LINE\" == *' ' ]] && COMP_WORDS+=('')\n"
       "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
@@ -156,6 +158,25 @@ TEST(CmdCompletion, BashScriptCompletesCommandsAndArguments) {
   EXPECT_EQ(BashCandidates(home, "melko --verb"), "--verbose\n");
 }
 
+TEST(CmdCompletion, CommandFlagsAndTheirValuesComplete) {
+  MelkoHome home;
+  // bash, and the hidden command that the others share.
+  EXPECT_EQ(BashCandidates(home, "melko nowplaying --f"), "--follow\n--format\n");
+  EXPECT_EQ(BashCandidates(home, "melko now --fo"), "--follow\n--format\n");
+  EXPECT_EQ(BashCandidates(home, "melko status --format "), "waybar\n");
+  EXPECT_EQ(BashCandidates(home, "melko next --f"), "\n") << "next has no flags of its own";
+  EXPECT_EQ(home.Run({"__complete", "status", "--f"}).out, "--follow\n--format\n");
+  EXPECT_EQ(home.Run({"__complete", "status", "--format", "w"}).out, "waybar\n");
+  EXPECT_EQ(home.Run({"__complete", "now", "--"}).out, "--follow\n--format\n--help\n--verbose\n");
+  // The help lists them.
+  const auto help = home.Run({"nowplaying", "--help"});
+  EXPECT_NE(help.out.find("      --follow  "), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("      --format TEMPLATE   fill a template with the fields {title} {artist}"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("\n                          {state} {icon}"), std::string::npos) << help.out;
+}
+
 TEST(CmdCompletion, ZshAndFishScriptsLoad) {
   MelkoHome home;
   auto env = home.Environment();
@@ -164,8 +185,9 @@ TEST(CmdCompletion, ZshAndFishScriptsLoad) {
     std::vector<std::string> argv;
   };
   const Shell shells[] = {
-      {{"zsh", "-f", "-c", "autoload -U compinit && compinit -u -D && source <(\"$MELKO\" completion zsh) && "
-                           "whence -w _melko"}},
+      {{"zsh", "-f", "-c",
+        "autoload -U compinit && compinit -u -D && source <(\"$MELKO\" completion zsh) && "
+        "whence -w _melko"}},
       {{"fish", "--no-config", "-c", "\"$MELKO\" completion fish | source; and complete -C 'melko pl'"}},
   };
   for (const auto& s : shells) {

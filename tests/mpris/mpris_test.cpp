@@ -127,6 +127,10 @@ step title-next playerctl -p melko metadata title
 step position playerctl -p melko position 30
 step volume playerctl -p melko volume 0.5
 step volume-read playerctl -p melko volume
+step shuffle playerctl -p melko shuffle On
+step loop playerctl -p melko loop Playlist
+step loop-read playerctl -p melko loop
+step seek playerctl -p melko position 10+
 kill $follower
 )");
   ASSERT_EQ(s.exit_code, 0) << Read(s.dir + "/mpris.err");
@@ -145,12 +149,18 @@ kill $follower
   EXPECT_EQ(Read(s.dir + "/status-paused.out"), "Paused\n");
   EXPECT_EQ(Read(s.dir + "/title-next.out"), second.name + "\n");
   EXPECT_EQ(Read(s.dir + "/volume-read.out"), "0.500000\n");
+  EXPECT_EQ(Read(s.dir + "/loop-read.out"), "Playlist\n");
 
   // The request log: each control as the shell commands send it, in order.
   const auto calls = Controls(account);
-  const std::vector<std::string> want_prefixes = {"PUT /me/player/pause", "PUT /me/player/play", "POST /me/player/next",
+  const std::vector<std::string> want_prefixes = {"PUT /me/player/pause",
+                                                  "PUT /me/player/play",
+                                                  "POST /me/player/next",
                                                   "PUT /me/player/seek?position_ms=30000",
-                                                  "PUT /me/player/volume?volume_percent=50"};
+                                                  "PUT /me/player/volume?volume_percent=50",
+                                                  "PUT /me/player/shuffle?state=true",
+                                                  "PUT /me/player/repeat?state=context",
+                                                  "PUT /me/player/seek?position_ms=4"};
   std::size_t at = 0;
   for (const auto& call : calls) {
     if (at < want_prefixes.size() && call.rfind(want_prefixes[at], 0) == 0) ++at;
@@ -158,8 +168,10 @@ kill $follower
   EXPECT_EQ(at, want_prefixes.size()) << ::testing::PrintToString(calls);
   const auto player = account.emu().Player();
   EXPECT_EQ(player.item_uri, "spotify:track:" + second.id);
-  EXPECT_GE(player.progress_ms, 30000);
+  EXPECT_GE(player.progress_ms, 40000);  // 30 s, then 10 s on
   EXPECT_EQ(player.volume_percent, 50);
+  EXPECT_TRUE(player.shuffle);
+  EXPECT_EQ(player.repeat, "context");
 
   // playerctl --follow status saw the pause and the play again.
   const std::string followed = Read(s.dir + "/follow.out");

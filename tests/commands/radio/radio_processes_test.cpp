@@ -90,6 +90,15 @@ void ExpectOneConsistentRadio(RadioAccount& a, const std::string& when) {
   EXPECT_EQ(stored.size(), store->size()) << when;
 }
 
+// One whole `melko radio`, which must succeed; how long it took in milliseconds.
+int TimedRadio(RadioAccount& a) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto run = a.account().RunMelko({"radio"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+}
+
 TEST(RadioProcesses, ARefillLoopBesideNewRadiosLeavesOneRadioAndAMatchingStore) {
   RadioAccount a;
   emulator::WorldSetup s = a.Playing();
@@ -146,12 +155,12 @@ TEST(RadioProcesses, RadiosKilledAtRandomMomentsLeaveOneRadioAfterTheNext) {
   emulator::WorldSetup s = a.Playing();
   s.saved_tracks = 30;
   ASSERT_OK(a.emu().Apply(s));
-  ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
   SlowAnswers(a, 10);
-  // A radio takes about fifteen answers; the kills fall anywhere from before the first to
-  // after the last.
+  // The kills fall anywhere from before the first request to after the last, whatever this
+  // build's speed: a whole run is timed first.
+  const int whole_ms = TimedRadio(a);
   std::mt19937 moments(20261220);
-  std::uniform_int_distribution<int> after_ms(0, 220);
+  std::uniform_int_distribution<int> after_ms(0, whole_ms);
   int cut_short = 0;  // kills that left something to clear up
   for (int i = 0; i < 16; ++i) {
     const int at = after_ms(moments);
@@ -173,10 +182,10 @@ TEST(RadioProcesses, CtrlCDuringARadioFinishesOrUndoesTheStepUnderWay) {
   emulator::WorldSetup s = a.Playing();
   s.saved_tracks = 30;
   ASSERT_OK(a.emu().Apply(s));
-  ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
   SlowAnswers(a, 10);
+  const int whole_ms = TimedRadio(a);
   std::mt19937 moments(1220);
-  std::uniform_int_distribution<int> after_ms(0, 220);
+  std::uniform_int_distribution<int> after_ms(0, whole_ms);
   int signalled = 0;
   for (int i = 0; i < 10; ++i) {
     const int at = after_ms(moments);

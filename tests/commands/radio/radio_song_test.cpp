@@ -145,12 +145,8 @@ TEST(RadioSong, FollowUpBatchesAreSeededInsideTheListAndSentEvenWhenEmpty) {
     EXPECT_EQ(recs[i].Param("limit"), "100");
     seeds.push_back(recs[i].Param("seed_tracks"));
   }
-  // k in [0, n - 3] picks index k + 1: never the first or the last recommendation. The four
-  // lists are asked for together, so they may arrive in any order.
-  std::sort(seeds.begin(), seeds.end());
-  std::vector<std::string> drawn{first[2], first[1], first[2], first[2]};
-  std::sort(drawn.begin(), drawn.end());
-  EXPECT_EQ(seeds, drawn);
+  // k in [0, n - 3] picks index k + 1: never the first or the last recommendation.
+  EXPECT_EQ(seeds, (std::vector<std::string>{first[2], first[1], first[2], first[2]}));
   for (const auto& d : a.random().draws()) EXPECT_EQ(std::make_pair(d.lo, d.hi), std::make_pair(0L, 1L));
   const auto adds = Only(a.Sent(), "POST", "/playlists/");
   ASSERT_EQ(adds.size(), 5u);
