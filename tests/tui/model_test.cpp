@@ -303,6 +303,15 @@ TEST_F(TuiModel, FailuresShowInTheStatusLineAndTheListStays) {
   EXPECT_EQ(model.list.StatusMessage(), "");
 }
 
+TEST_F(TuiModel, RefusalsReadInPlainWords) {
+  emulator::WorldSetup s = SmallLibrary();
+  (*s.devices)[0].supports_volume = false;
+  ASSERT_TRUE(account.emu().Apply(s).ok());
+  MainModel model = account.Model();
+  Press(model, "+");
+  EXPECT_EQ(model.list.StatusMessage(), "Cannot change the volume: this device cannot change its volume");
+}
+
 TEST_F(TuiModel, DeviceKeyFromAnyList) {
   MainModel model = account.Model();
   Press(model, "enter");

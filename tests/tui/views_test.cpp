@@ -154,11 +154,14 @@ TEST_F(TuiViews, SearchMenuAndItsLists) {
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(RowNames(found->rows), (std::vector<std::string>{"Tracks", "Albums", "Artists", "Playlists"}));
   for (const auto& row : found->rows) {
-    EXPECT_EQ(row.Description(), "Search results");
-    EXPECT_EQ(row.FilterValue(), row.Title() + "Search results");
+    // The menu shows how many of each the service found.
+    const std::string desc = row.Description();
+    EXPECT_EQ(desc.substr(desc.size() - std::string(" found").size()), " found") << desc;
+    EXPECT_EQ(row.FilterValue(), row.Title() + desc);
   }
   // Each row refers to the very page SearchResults holds.
   const tui::SearchResults& r = *found->results;
+  EXPECT_EQ(found->rows[0].Description(), std::to_string(r.Tracks->total) + " tracks found");
   EXPECT_EQ(std::get<tui::TracksPage>(tui::AsMainItem(&found->rows[0])->SpotifyItem), r.Tracks);
   EXPECT_EQ(std::get<tui::AlbumsPage>(tui::AsMainItem(&found->rows[1])->SpotifyItem), r.Albums);
   EXPECT_EQ(std::get<tui::ArtistsPage>(tui::AsMainItem(&found->rows[2])->SpotifyItem), r.Artists);
@@ -177,10 +180,10 @@ TEST_F(TuiViews, SearchMenuAndItsLists) {
   EXPECT_EQ(albums[0].Description(), cat.FindArtist(album->artist_ids[0])->name + ", " + date);
   EXPECT_EQ(tui::SearchTracksView(r.Tracks).size(), r.Tracks->items.size());
 
-  // Filtering the menu for "Search" keeps all four rows.
+  // Filtering the menu for "found" keeps all four rows.
   term::List list(found->rows, 80, 30);
   list.Update(term::Key("/"));
-  for (const char* key : {"S", "e", "a", "r", "c", "h"}) list.Update(term::Key(key));
+  for (const char* key : {"f", "o", "u", "n", "d"}) list.Update(term::Key(key));
   EXPECT_EQ(list.VisibleCount(), 4);
 }
 
