@@ -113,6 +113,15 @@ class Commands {
   melko::Status PlaySongInPlaylist(gctx::Context& ctx, const std::string& context_uri, int position);
   melko::Status PlayLikedSongs(gctx::Context& ctx, int position);
 
+  // What the interface shows beside its lists.
+  // The playback state (track, progress, device, shuffle, repeat); nullopt when nothing is loaded.
+  Result<std::optional<spotify::PlaybackState>> Playing(gctx::Context& ctx);
+  // The name of the artist, album or playlist a context URI names (for a playlist only its name is
+  // asked for); "" for other kinds of context.
+  Result<std::string> ContextName(gctx::Context& ctx, const std::string& context_uri);
+  // The user's devices.
+  Result<std::vector<spotify::Device>> DeviceList(gctx::Context& ctx);
+
   // Status output.
   melko::Status Status(gctx::Context& ctx);
   Result<std::string> FormatState(const spotify::PlaybackState& state);
@@ -137,6 +146,10 @@ class Commands {
   Result<spotify::Paging<spotify::SavedTrack>> TrackList(gctx::Context& ctx, int page);
   Result<spotify::Paging<spotify::SavedAlbum>> UserAlbums(gctx::Context& ctx, int page);
   Result<spotify::CursorPaging<spotify::Artist>> UserArtists(gctx::Context& ctx, int page);
+  // Followed artists after the service's cursor `after` (the first page without one): the service
+  // ignores an offset there.
+  Result<spotify::CursorPaging<spotify::Artist>> UserArtistsAfter(gctx::Context& ctx,
+                                                                  const std::optional<std::string>& after);
   Result<spotify::Paging<spotify::SimplifiedAlbum>> ArtistAlbums(gctx::Context& ctx, const std::string& id, int page);
   Result<spotify::Paging<spotify::SimplifiedTrack>> AlbumTracks(gctx::Context& ctx, const std::string& id, int page);
   Result<spotify::SearchResult> Search(gctx::Context& ctx, const std::string& query, int page);

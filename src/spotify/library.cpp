@@ -35,6 +35,16 @@ Result<CursorPaging<Artist>> FollowedArtistsPage(const Client& client, const gct
   return std::move(*followed->artists);
 }
 
+Result<CursorPaging<Artist>> FollowedArtistsAfter(const Client& client, const gctx::Context& ctx, int limit,
+                                                  const std::optional<std::string>& after) {
+  Query query = {{"type", "artist"}, {"limit", std::to_string(limit)}};
+  if (after) query.emplace_back("after", *after);
+  auto followed = CallAs<FollowedArtists>(client, ctx, "GET", "me/following", query);
+  if (!followed) return followed.error();
+  if (!followed->artists) return Error("spotify: GET me/following: the answer has no artists");
+  return std::move(*followed->artists);
+}
+
 Status SaveToLibrary(const Client& client, const gctx::Context& ctx, const std::vector<std::string>& uris) {
   return CallForEffect(client, ctx, "PUT", "me/library", {{"uris", JoinUris(uris)}});
 }

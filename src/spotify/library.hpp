@@ -28,6 +28,9 @@ Result<Paging<SavedAlbum>> SavedAlbums(const Client& client, const gctx::Context
 // GET me/following?type=artist (the cursor page under `artists`).
 Result<CursorPaging<Artist>> FollowedArtistsPage(const Client& client, const gctx::Context& ctx,
                                                  const PageRequest& page);
+// GET me/following?type=artist&after=<cursor>: the page after `after` (the first page without one).
+Result<CursorPaging<Artist>> FollowedArtistsAfter(const Client& client, const gctx::Context& ctx, int limit,
+                                                  const std::optional<std::string>& after);
 // PUT me/library: saves tracks, albums or follows playlists, by URI (at most 40).
 Status SaveToLibrary(const Client& client, const gctx::Context& ctx, const std::vector<std::string>& uris);
 // DELETE me/library: removes them again (for a playlist: unfollows it).

@@ -12,6 +12,15 @@ Result<Playlist> GetPlaylist(const Client& client, const gctx::Context& ctx, con
   return CallAs<Playlist>(client, ctx, "GET", "playlists/" + PathPart(id));
 }
 
+Result<std::string> GetPlaylistName(const Client& client, const gctx::Context& ctx, const std::string& id) {
+  auto answer = client.Call(ctx, "GET", "playlists/" + PathPart(id), {{"fields", "name"}});
+  if (!answer) return answer.error();
+  if (!answer->has_value() || !(*answer)->is_object() || !(*answer)->contains("name") ||
+      !(**answer)["name"].is_string())
+    return Error("spotify: GET playlists/" + id + ": the answer has no name");
+  return (**answer)["name"].get<std::string>();
+}
+
 Result<Paging<PlaylistItem>> PlaylistItems(const Client& client, const gctx::Context& ctx, const std::string& id,
                                            const PageRequest& page,
                                            const std::optional<std::string>& additional_types) {

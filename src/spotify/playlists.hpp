@@ -17,6 +17,8 @@ namespace melko::spotify {
 Result<PlaylistPage> UserPlaylists(const Client& client, const gctx::Context& ctx, const PageRequest& page);
 // GET playlists/{id}.
 Result<Playlist> GetPlaylist(const Client& client, const gctx::Context& ctx, const std::string& id);
+// GET playlists/{id}?fields=name: only the playlist's name.
+Result<std::string> GetPlaylistName(const Client& client, const gctx::Context& ctx, const std::string& id);
 // GET playlists/{id}/items; `additional_types` is sent when given ("episode,track").
 Result<Paging<PlaylistItem>> PlaylistItems(const Client& client, const gctx::Context& ctx, const std::string& id,
                                            const PageRequest& page,

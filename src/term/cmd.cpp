@@ -99,4 +99,12 @@ std::vector<Msg> RunNow(const Cmd& cmd, std::chrono::system_clock::time_point no
   return out;
 }
 
+Cmd SetClipboard(std::string text) {
+  return Cmd([text = std::move(text)]() -> std::optional<Msg> { return Msg(ClipboardMsg{text}); });
+}
+
+Cmd Suspend() {
+  return Cmd([]() -> std::optional<Msg> { return Msg(SuspendMsg{}); });
+}
+
 }  // namespace melko::term

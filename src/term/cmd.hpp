@@ -60,6 +60,12 @@ class Cmd {
 // The command that ends the program.
 Cmd Quit();
 
+// Puts `text` on the system clipboard through the terminal (OSC 52).
+Cmd SetClipboard(std::string text);
+
+// Suspends the program (ctrl+z); the shell's screen shows until the process is continued.
+Cmd Suspend();
+
 // Runs all `cmds` at once; empty commands are left out (none left: the empty command; one left: that one).
 Cmd Batch(std::vector<Cmd> cmds);
 

@@ -76,6 +76,40 @@ bool LocaleIsUtf8() {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// Wheel and button reports, in the SGR form that has no column limit.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+std::string Base64(const std::string& text) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < text.size(); i += 3) {
+    const unsigned n = (static_cast<unsigned char>(text[i]) << 16) | (static_cast<unsigned char>(text[i + 1]) << 8) |
+                       static_cast<unsigned char>(text[i + 2]);
+    out += {kDigits[(n >> 18) & 63], kDigits[(n >> 12) & 63], kDigits[(n >> 6) & 63], kDigits[n & 63]};
+  }
+  if (i + 1 == text.size()) {
+    const unsigned n = static_cast<unsigned char>(text[i]) << 16;
+    out += {kDigits[(n >> 18) & 63], kDigits[(n >> 12) & 63], '=', '='};
+  } else if (i + 2 == text.size()) {
+    const unsigned n = (static_cast<unsigned char>(text[i]) << 16) | (static_cast<unsigned char>(text[i + 1]) << 8);
+    out += {kDigits[(n >> 18) & 63], kDigits[(n >> 12) & 63], kDigits[(n >> 6) & 63], '='};
+  }
+  return out;
+}
+
+// Writes straight to the terminal, past ncurses (whose screen it does not change).
+void WriteOut(std::string_view bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 class CursesTerminal final : public Terminal {
  public:
   ~CursesTerminal() override { Close(); }
@@ -101,7 +135,9 @@ class CursesTerminal final : public Terminal {
     InstallHandlers();
 
     const char* term_name = std::getenv("TERM");
-    screen_ = newterm(nullptr, stdout, stdin);
+    // A dumb terminal cannot move its cursor; ncurses would start and draw nothing usable.
+    const bool dumb = term_name != nullptr && std::strcmp(term_name, "dumb") == 0;
+    screen_ = dumb ? nullptr : newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       UninstallHandlers();
       ClosePipe();
@@ -126,16 +162,38 @@ class CursesTerminal final : public Terminal {
     std::string restore;
     AppendCapability(restore, "sgr0", "\x1b[0m");
     AppendCapability(restore, "cnorm", "\x1b[?25h");
+    restore += kMouseOff;
     AppendCapability(restore, "rmcup", "");
     g_restore_length = std::min(restore.size(), sizeof g_restore);
     std::memcpy(g_restore, restore.data(), g_restore_length);
     open_ = true;
     size_ = ReadSize();
+    WriteOut(kMouseOn);
     return {};
+  }
+
+  void SetClipboard(const std::string& text) override {
+    if (!open_) return;
+    WriteOut("\x1b]52;c;" + Base64(text) + "\x07");
+  }
+
+  Status Suspend() override {
+    if (!open_) return {};
+    Close();
+    // The default action of SIGTSTP stops the process; the shell continues it with fg.
+    struct sigaction previous {};
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &previous);
+    kill(getpid(), SIGTSTP);
+    sigaction(SIGTSTP, &previous, nullptr);
+    return Open();
   }
 
   void Close() override {
     if (!open_) return;
+    WriteOut(kMouseOff);
     open_ = false;
     g_restore_length = 0;
     endwin();

@@ -171,12 +171,13 @@ std::vector<std::vector<KeyBinding>> List::FullHelp() const {
         {keys.cursor_up, keys.cursor_down, keys.next_page, keys.prev_page, keys.go_to_start, keys.go_to_end});
     columns.push_back({keys.filter});
     if (filter_state_ == FilterState::kFilterApplied) columns.back().push_back(keys.clear_filter);
-    columns.push_back({keys.close_full_help, keys.quit, keys.force_quit});
+    for (const KeyBinding& b : {keys.close_full_help, keys.quit, keys.force_quit}) columns.back().push_back(b);
     if (additional_full_) {
-      // Extra entries are split into columns no taller than the list's own movement column.
-      const std::size_t height = columns.front().size();
+      // Extra entries are split into at most two columns, none shorter than the list's movement column,
+      // so that a long table still fits the width.
       std::vector<KeyBinding> extra = additional_full_();
       std::erase_if(extra, [](const KeyBinding& b) { return !b.Enabled(); });
+      const std::size_t height = std::max(columns.front().size(), (extra.size() + 1) / 2);
       for (std::size_t i = 0; i < extra.size(); i += height) {
         const auto end = extra.begin() + static_cast<std::ptrdiff_t>(std::min(extra.size(), i + height));
         columns.emplace_back(extra.begin() + static_cast<std::ptrdiff_t>(i), end);

@@ -129,6 +129,10 @@ class List {
   void SetStatusMessage(std::string message) { status_message_ = std::move(message); }
   // The message shown beside the title.
   const std::string& StatusMessage() const { return status_message_; }
+  // What the list says when it has no entries (unfiltered); "No items." until set.
+  void SetEmptyText(std::string text) { empty_text_ = std::move(text); }
+  // Entries for which `marker` holds get a mark before their title (nullptr: none).
+  void SetMarker(std::function<bool(const Item&)> marker) { marker_ = std::move(marker); }
 
   // --- Filter --------------------------------------------------------------------------------------------
   // Where the filter stands.
@@ -192,6 +196,8 @@ class List {
   int height_ = 0;
   std::string title_ = "List";
   std::string status_message_;
+  std::string empty_text_ = "No items.";
+  std::function<bool(const Item&)> marker_;
   FilterState filter_state_ = FilterState::kUnfiltered;
   TextInput filter_input_;
   bool full_help_ = false;

@@ -90,6 +90,7 @@ std::string List::TitleLine() const {
     input.prompt_style = styles.filter_prompt;
     return kIndent + input.View();
   }
+  // The title and the message are the program's own and may carry styles; entries are drawn printable.
   std::string line = kIndent + styles.title.Render(title_);
   if (!status_message_.empty()) line += "  " + styles.status_message.Render(status_message_);
   return line;
@@ -100,15 +101,15 @@ std::string List::StatusLine() const {
   if (count == 0 && filter_state_ == FilterState::kUnfiltered) return "";
   std::string text = std::to_string(count) + (count == 1 ? " item" : " items");
   if (filter_state_ != FilterState::kUnfiltered && !filter_input_.Value().empty())
-    text = "“" + filter_input_.Value() + "” " + text;
+    text = "“" + Printable(filter_input_.Value()) + "” " + text;
   return kIndent + styles.status_bar.Render(text);
 }
 
 void List::AppendEntries(std::vector<std::string>& lines) const {
   const int count = VisibleCount();
   if (count == 0) {
-    lines.push_back(
-        kIndent + styles.no_items.Render(filter_state_ == FilterState::kUnfiltered ? "No items." : "Nothing matched."));
+    lines.push_back(kIndent + styles.no_items.Render(filter_state_ == FilterState::kUnfiltered ? Printable(empty_text_)
+                                                                                               : "Nothing matched."));
     return;
   }
   const auto [first, last] = paginator_.SliceBounds(count);
@@ -117,12 +118,14 @@ void List::AppendEntries(std::vector<std::string>& lines) const {
   for (int i = first; i < last; ++i) {
     const int global = matches_ ? (*matches_)[static_cast<std::size_t>(i)].index : i;
     const Item& item = (*items_)[static_cast<std::size_t>(global)];
-    const std::string title = item.Title();
-    const std::string desc = item.Description();
+    // Text from outside (names, descriptions) is drawn only once made printable.
+    const std::string title = Printable(item.Title());
+    const std::string desc = Printable(item.Description());
+    const bool marked = marker_ && marker_(item);
     // Matched characters are marked where the filter value spells out the title (and then the description).
     std::vector<int> title_marks, desc_marks;
     if (matches_ && !filter_input_.Value().empty()) {
-      const std::string& value = (*filter_values_)[static_cast<std::size_t>(global)];
+      const std::string value = Printable((*filter_values_)[static_cast<std::size_t>(global)]);
       const std::vector<int>& positions = (*matches_)[static_cast<std::size_t>(i)].matched;
       if (value.compare(0, title.size(), title) == 0) {
         const int title_runes = RuneCount(title);
@@ -133,15 +136,13 @@ void List::AppendEntries(std::vector<std::string>& lines) const {
     }
     const bool selected = i == Index();
     if (i > first) lines.emplace_back();
-    if (selected) {
-      const std::string mark = styles.selected_mark.Render("│") + " ";
-      lines.push_back(mark + Highlight(title, title_marks, styles.selected_title, styles.match, text_width));
-      lines.push_back(mark + Highlight(desc, desc_marks, styles.selected_desc, styles.match, text_width));
-    } else {
-      const std::string pad(kEntryIndent, ' ');
-      lines.push_back(pad + Highlight(title, title_marks, styles.normal_title, styles.match, text_width));
-      lines.push_back(pad + Highlight(desc, desc_marks, styles.normal_desc, styles.match, text_width));
-    }
+    const Style& title_style = selected ? styles.selected_title : styles.normal_title;
+    const std::string lead = selected ? styles.selected_mark.Render("│") + " " : std::string(kEntryIndent, ' ');
+    const std::string mark = marked ? title_style.Render("♪ ") : "";
+    const int title_width = marked && text_width > 2 ? text_width - 2 : text_width;
+    lines.push_back(lead + mark + Highlight(title, title_marks, title_style, styles.match, title_width));
+    lines.push_back(lead + Highlight(desc, desc_marks, selected ? styles.selected_desc : styles.normal_desc,
+                                     styles.match, text_width));
   }
 }
 

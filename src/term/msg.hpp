@@ -68,6 +68,15 @@ struct TickMsg {
 // Ends the program; produced by the quit command.
 struct QuitMsg {};
 
+// Puts a text on the terminal's clipboard; produced by SetClipboard, handled by the program.
+struct ClipboardMsg {
+  std::string text;
+};
+
+// Suspends the program as ctrl+z does in a shell; produced by Suspend, handled by the program, which
+// sends a window size again once it is continued.
+struct SuspendMsg {};
+
 // A message: one of the kinds above, or any value of a model's own type (kept in a std::any).
 class Msg {
  public:

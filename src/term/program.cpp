@@ -162,6 +162,18 @@ Status Program::Run(Terminal& terminal) {
           quit = true;
           break;
         }
+        if (const auto* clip = msg->As<ClipboardMsg>()) {
+          terminal.SetClipboard(clip->text);
+          continue;
+        }
+        if (msg->Is<SuspendMsg>()) {
+          if (Status suspended = terminal.Suspend(); !suspended) return suspended;
+          // Whatever the terminal showed meanwhile is gone: draw everything again, at the size it has now.
+          shown.reset();
+          size = terminal.GetSize();
+          mailbox->PushFront(Msg(WindowSizeMsg{size.width, size.height}));
+          continue;
+        }
         execute(execute, driver_->Update(*msg));
         dirty = true;
       }

@@ -1,6 +1,8 @@
 // What a program needs of a terminal: take it over, read its key bytes, learn its size, show a grid.
 #pragma once
 
+#include <string>
+
 #include "base/error.hpp"
 #include "term/grid.hpp"
 
@@ -34,6 +36,11 @@ class Terminal {
   virtual Size GetSize() = 0;
   // Shows `grid`; only cells that differ from what is on screen are written.
   virtual void Draw(const Grid& grid) = 0;
+  // Asks the terminal to put `text` on the system clipboard (OSC 52); terminals that cannot ignore it.
+  virtual void SetClipboard(const std::string& text) { (void)text; }
+  // Gives the terminal back and stops the process as ctrl+z does in a shell; returns once it is continued,
+  // with the terminal taken over again and the screen to be drawn anew.
+  virtual Status Suspend() { return {}; }
 };
 
 }  // namespace melko::term

@@ -36,44 +36,61 @@ void MainModel::PlayRadio() {
   const MainItem* row = Selected();
   // An empty list: nothing to start a radio from, and nothing to say about it.
   if (row == nullptr) return;
-  list.SetStatusMessage("Starting radio for " + row->Name);
   gctx::Context& tctx = runtime->TaskContext();
   Commands& ops = *commands;
-  std::function<void()> task;
+  std::function<Status()> task;
   const SpotifyItem& item = row->SpotifyItem;
   if (const auto* p = std::get_if<spotify::SimplifiedPlaylist>(&item)) {
-    task = [&tctx, &ops, pl = *p] { HandlePlaylistRadio(tctx, ops, pl); };
+    task = [&tctx, &ops, pl = *p] { return ops.RadioFromPlaylist(tctx, pl); };
   } else if (std::holds_alternative<SavedTracksPage>(item)) {
-    task = [&tctx, &ops] { HandleLibraryRadio(tctx, ops); };
+    task = [&tctx, &ops] { return ops.RadioFromSavedTracks(tctx); };
   } else if (const auto* al = std::get_if<spotify::SimplifiedAlbum>(&item)) {
-    task = [&tctx, &ops, a = *al] { HandleAlbumRadio(tctx, ops, a); };
+    task = [&tctx, &ops, a = *al] { return ops.RadioFromAlbum(tctx, a); };
   } else if (const auto* ar = std::get_if<spotify::SimplifiedArtist>(&item)) {
-    task = [&tctx, &ops, a = *ar] { HandleArtistRadio(tctx, ops, a); };
+    task = [&tctx, &ops, a = *ar] { return ops.RadioGivenArtist(tctx, a); };
   } else if (const auto* simplified = std::get_if<spotify::SimplifiedTrack>(&item)) {
-    task = [&tctx, &ops, t = *simplified] { HandleRadio(tctx, ops, t); };
+    task = [&tctx, &ops, t = *simplified] { return ops.RadioGivenSong(tctx, t, 0); };
   } else if (const auto* track = std::get_if<spotify::Track>(&item)) {
-    task = [&tctx, &ops, t = spotify::Simplified(*track)] { HandleRadio(tctx, ops, t); };
+    task = [&tctx, &ops, t = spotify::Simplified(*track)] { return ops.RadioGivenSong(tctx, t, 0); };
   } else if (const auto* entry = std::get_if<spotify::PlaylistItem>(&item)) {
     if (const spotify::Track* t = spotify::TrackOf(*entry))
-      task = [&tctx, &ops, s = spotify::Simplified(*t)] { HandleRadio(tctx, ops, s); };
+      task = [&tctx, &ops, s = spotify::Simplified(*t)] { return ops.RadioGivenSong(tctx, s, 0); };
   } else if (const auto* saved = std::get_if<spotify::SavedTrack>(&item)) {
-    task = [&tctx, &ops, s = spotify::Simplified(saved->track)] { HandleRadio(tctx, ops, s); };
+    task = [&tctx, &ops, s = spotify::Simplified(saved->track)] { return ops.RadioGivenSong(tctx, s, 0); };
   }
-  if (!task) return;
+  if (!task) {
+    SetStatus("No radio can start from " + row->Name);
+    return;
+  }
+  SetStatus("Starting radio for " + row->Name);
   // The radio playlist and its store of used tracks serve one radio at a time; a second start while the
   // first is still being built would only replace it half-way.
-  if (!runtime->SpawnRadio(std::move(task))) list.SetStatusMessage("A radio is still starting; try again soon");
+  std::shared_ptr<Runtime> rt = runtime;
+  const bool started = runtime->SpawnRadio([rt, task = std::move(task), name = row->Name] {
+    if (Status done = task(); !done) {
+      rt->Post(ActionFailed{"start a radio", done.error()});
+    } else {
+      rt->Post(ActionDone{"Radio for " + name + " is playing"});
+    }
+    rt->PollSoon();
+  });
+  if (!started) SetStatus("A radio is still starting; try again soon");
 }
 
-Status MainModel::CopyToClipboard() {
+void MainModel::CopyToClipboard() {
   const MainItem* row = Selected();
-  if (row == nullptr) return {};
+  if (row == nullptr) return;
   const auto links = std::visit(LinksOf{}, row->SpotifyItem);
-  if (!links) return {};
-  // A clipboard that cannot be written (no clipboard program, no display) is not worth interrupting for.
-  if (runtime->clipboard) (void)runtime->clipboard(spotify::SpotifyLink(*links));
-  list.SetStatusMessage("Copying link to " + row->Name);
-  return {};
+  // A row without a link copies nothing.
+  if (!links) return;
+  const std::string link = spotify::SpotifyLink(*links);
+  if (link.empty()) return;
+  std::shared_ptr<Runtime> rt = runtime;
+  // The clipboard programs may take a moment; the interface does not wait for them.
+  runtime->Spawn([rt, link, name = row->Name] {
+    Status copied = rt->clipboard ? rt->clipboard(link) : Status(Error("no clipboard"));
+    rt->Post(CopyDone{name, link, std::move(copied)});
+  });
 }
 
 }  // namespace melko::tui

@@ -1,23 +1,25 @@
-// Writing a text to the system clipboard through the clipboard program the desktop provides.
+// Writing a text to the system clipboard through the clipboard programs of the desktop the user is on.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/env.hpp"
 #include "base/error.hpp"
 
 namespace melko::tui {
 
-// The command line of the first clipboard program found on `path` (a PATH value): wl-copy, then
-// "xclip -selection clipboard", then "xsel --clipboard --input"; nullopt when none is installed.
-std::optional<std::vector<std::string>> ClipboardCommand(const std::string& path);
+// The clipboard programs that fit the session `env` describes, in the order they are tried: wl-copy when
+// WAYLAND_DISPLAY is set, then "xclip -selection clipboard" and "xsel --clipboard --input" when DISPLAY is
+// set. None outside a graphical session (the terminal's own clipboard is the caller's last resort).
+std::vector<std::vector<std::string>> ClipboardPrograms(const Environment& env);
 
-// Runs `argv` without a shell, with `text` on its standard input and its output discarded, and waits for it.
-// Fails when it cannot start, exits with a non-zero status or has not ended after a few seconds.
-Status RunWithInput(const std::vector<std::string>& argv, const std::string& text);
+// Tries `programs` in turn, each found on `path` (a PATH value), until one takes `text`. Fails with what
+// went wrong with each when none did, or when there is none to try.
+Status CopyWithPrograms(const std::vector<std::vector<std::string>>& programs, const std::string& path,
+                        const std::string& text);
 
-// Writes `text` to the system clipboard with the program ClipboardCommand finds on this process's PATH.
+// Writes `text` to the clipboard with the programs that fit this process's session.
 Status SystemClipboard(const std::string& text);
 
 }  // namespace melko::tui

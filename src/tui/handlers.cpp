@@ -1,48 +1,31 @@
 #include "tui/handlers.hpp"
 
 namespace melko::tui {
+namespace {
 
-// The errors are dropped on purpose: nothing in the interface waits for these results.
+// The reasons the service gives for refusing a player command, as the status line says them.
+struct Refusal {
+  const char* reason;
+  const char* words;
+};
+constexpr Refusal kRefusals[] = {
+    {"VOLUME_CONTROL_DISALLOW", "this device cannot change its volume"},
+    {"PREMIUM_REQUIRED", "Spotify allows this only with Premium"},
+    {"NO_ACTIVE_DEVICE", "no device is playing: press d to choose one"},
+};
 
-void HandlePlayWithContext(gctx::Context& ctx, commands::Commands& commands, std::string uri, int pos) {
-  (void)commands.PlaySongInPlaylist(ctx, uri, pos);
+}  // namespace
+
+std::string ReadableFailure(const std::string& what, const Error& error) {
+  for (const Error* e = &error; e != nullptr; e = e->cause())
+    for (const Refusal& r : kRefusals)
+      if (e->reason() == r.reason) return std::string("Cannot ") + what + ": " + r.words;
+  if (error.http_status() == 429) return "Cannot " + what + ": Spotify asks to slow down; try again in a moment";
+  // One line: the service's text may hold line breaks.
+  std::string text = error.message();
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return "Cannot " + what + ": " + text;
 }
-
-void HandlePlayLikedSong(gctx::Context& ctx, commands::Commands& commands, int position) {
-  (void)commands.PlayLikedSongs(ctx, position);
-}
-
-void HandlePlayTrack(gctx::Context& ctx, commands::Commands& commands, std::string track) {
-  if (!commands.QueueSong(ctx, track)) return;
-  (void)commands.Next(ctx, 1);
-}
-
-void HandleSetDevice(gctx::Context& ctx, commands::Commands& commands, spotify::Device player) {
-  (void)commands.SetDevice(ctx, player);
-}
-
-void HandleSeek(gctx::Context& ctx, commands::Commands& commands, bool fwd) { (void)commands.Seek(ctx, fwd); }
-
-void HandleVolume(gctx::Context& ctx, commands::Commands& commands, bool up) {
-  (void)commands.ChangeVolume(ctx, up ? 10 : -10);
-}
-
-void HandleRadio(gctx::Context& ctx, commands::Commands& commands, spotify::SimplifiedTrack song) {
-  (void)commands.RadioGivenSong(ctx, song, 0);
-}
-
-void HandleArtistRadio(gctx::Context& ctx, commands::Commands& commands, spotify::SimplifiedArtist artist) {
-  (void)commands.RadioGivenArtist(ctx, artist);
-}
-
-void HandleAlbumRadio(gctx::Context& ctx, commands::Commands& commands, spotify::SimplifiedAlbum album) {
-  (void)commands.RadioFromAlbum(ctx, album);
-}
-
-void HandlePlaylistRadio(gctx::Context& ctx, commands::Commands& commands, spotify::SimplifiedPlaylist playlist) {
-  (void)commands.RadioFromPlaylist(ctx, playlist);
-}
-
-void HandleLibraryRadio(gctx::Context& ctx, commands::Commands& commands) { (void)commands.RadioFromSavedTracks(ctx); }
 
 }  // namespace melko::tui

@@ -22,7 +22,7 @@ std::shared_ptr<const Page> Fetch(Query query, std::string& failure) {
 
 }  // namespace
 
-Result<Rows> MainView(gctx::Context& ctx, commands::Commands& commands) {
+Result<Page> MainView(gctx::Context& ctx, commands::Commands& commands) {
   // Each task writes only its own slot and failure text, and the slots are read after every task has been
   // joined, so no lock is needed.
   SavedTracksPage tracks;
@@ -44,29 +44,35 @@ Result<Rows> MainView(gctx::Context& ctx, commands::Commands& commands) {
       albums = Fetch<spotify::Paging<spotify::SavedAlbum>>([&] { return commands.UserAlbums(ctx, 1); }, failures[3]);
     });
   }
+  Page page;
   for (const std::string& failure : failures) {
-    if (!failure.empty()) commands.out() << failure << "\n";
+    if (failure.empty()) continue;
+    if (!page.problem.empty()) page.problem += "; ";
+    page.problem += failure;
   }
-  commands.out().flush();
 
-  Rows rows;
-  auto entry = [&](const std::string& name, std::string desc, SpotifyItem page) {
+  Rows& rows = page.rows;
+  auto entry = [&](const std::string& name, std::string desc, SpotifyItem record) {
     MainItem row;
     row.Name = name;
     row.Desc = std::move(desc);
-    row.SpotifyItem = std::move(page);
+    row.SpotifyItem = std::move(record);
     rows.emplace_back(std::move(row));
   };
-  if (tracks && tracks->total != 0) entry("Saved Tracks", std::to_string(tracks->total) + " saved songs", tracks);
-  if (albums && albums->total != 0) entry("Albums", std::to_string(albums->total) + " albums", albums);
+  if (tracks && tracks->total != 0) entry("Saved Tracks", Counted(tracks->total, "saved song", "saved songs"), tracks);
+  if (albums && albums->total != 0) entry("Albums", Counted(albums->total, "album", "albums"), albums);
   // A followed-artists page may come without its total; its entries count then.
   const std::int64_t artist_total =
       artists ? artists->total.value_or(static_cast<std::int64_t>(artists->items.size())) : 0;
-  if (artist_total != 0) entry("Artists", std::to_string(artist_total) + " artists", artists);
+  if (artist_total != 0) entry("Artists", Counted(artist_total, "artist", "artists"), artists);
+  const int library_rows = static_cast<int>(rows.size());
   if (playlists) {
     for (const auto& playlist : playlists->items) rows.emplace_back(PlaylistRow(playlist));
+    page.more = playlists->next.has_value() && !playlists->items.empty();
   }
-  return rows;
+  // Only the playlists page; the library entries above them do not count towards the next page.
+  page.paged = static_cast<int>(rows.size()) - library_rows;
+  return page;
 }
 
 }  // namespace melko::tui

@@ -1,9 +1,9 @@
 // Message handling and drawing of the model.
 #include "tui/model.hpp"
 
+#include "term/utf8.hpp"
 #include "tui/handlers.hpp"
 #include "tui/playback.hpp"
-#include "tui/views.hpp"
 
 namespace melko::tui {
 namespace {
@@ -12,6 +12,9 @@ term::Cmd NextTick() {
   return term::Tick(std::chrono::seconds(1),
                     [](std::chrono::system_clock::time_point time) { return term::Msg(PlaybackTick{time}); });
 }
+
+// The keys that move through the list: after them the rows shown may have come near the loaded end.
+bool Moves(const term::Msg& msg) { return msg.Is<term::KeyMsg>() || msg.Is<term::MouseMsg>(); }
 
 }  // namespace
 
@@ -30,94 +33,224 @@ std::pair<MainModel, term::Cmd> MainModel::Update(const term::Msg& msg) const {
 
 std::string MainModel::View() const {
   std::string out = DocStyle().Render(list.View()) + "\n";
-  if (input.Focused()) out += input.View();
-  return out;
+  const std::string margin(static_cast<std::size_t>(DocStyle().HorizontalFrameSize() / 2 - 1), ' ');
+  if (input.Focused()) return out + margin + input.View();
+  const int room = width > 0 ? width - 2 * static_cast<int>(margin.size()) : 0;
+  return out + margin + NowPlayingLine(playing, position_ms, progress, room);
 }
 
 term::Cmd MainModel::Handle(const term::Msg& msg) {
-  // Every message, of whatever kind, first takes what a load handed over and then tests the paging trigger.
-  TakeLoadedRows();
-  MaybeLoadMore();
+  // What the background tasks handed back comes first, whatever woke the model.
+  std::vector<term::Cmd> cmds;
+  for (const term::Msg& posted : runtime->TakePosted()) cmds.push_back(HandlePosted(posted));
 
-  if (const auto* key = msg.As<term::KeyMsg>()) return HandleKey(*key, msg);
-  if (msg.Is<PlaybackTick>()) return HandleTick();
-  if (const auto* size = msg.As<term::WindowSizeMsg>()) {
-    // The line under the frame stays free for the search input.
+  if (const auto* key = msg.As<term::KeyMsg>()) {
+    cmds.push_back(HandleKey(*key, msg));
+  } else if (msg.Is<PlaybackTick>()) {
+    cmds.push_back(HandleTick());
+  } else if (const auto* size = msg.As<term::WindowSizeMsg>()) {
+    width = size->width;
+    height = size->height;
+    // The line under the frame is the "Now playing" line, or the search input while it is typed.
     list.SetSize(size->width - DocStyle().HorizontalFrameSize(), size->height - DocStyle().VerticalFrameSize() - 1);
-    return list.Update(msg);
-  }
-  if (const auto* mouse = msg.As<term::MouseMsg>()) {
+    cmds.push_back(list.Update(msg));
+  } else if (const auto* mouse = msg.As<term::MouseMsg>()) {
     if (mouse->button == term::MouseButton::kWheelUp) list.CursorUp();
     if (mouse->button == term::MouseButton::kWheelDown) list.CursorDown();
-    return list.Update(msg);
+  } else if (!msg.Is<RowsWaiting>()) {
+    cmds.push_back(HandlePosted(msg));
   }
-  if (msg.Is<term::FrameMsg>()) {
-    term::Cmd next = progress.Update(msg);
-    if (playing) list.SetStatusMessage(NowPlayingLine(*playing, progress.View(), playbackContext));
-    return next;
-  }
-  return list.Update(msg);
+  MaybeLoadMore(Moves(msg));
+  Decorate();
+  if (quitting_) return term::Quit();
+  return term::Batch(std::move(cmds));
 }
 
 term::Cmd MainModel::HandleKey(const term::KeyMsg& key, const term::Msg& msg) {
-  const std::string& name = key.name;
-  if (name == "ctrl+c") return term::Quit();
-  // Copy, seek and volume act whether or not a query is being typed; the character is typed as well.
-  if (name == "c") (void)CopyToClipboard();
-  if (name == ">" || name == "<") {
-    const bool fwd = name == ">";
-    runtime->Spawn([&ctx = runtime->TaskContext(), &c = *commands, fwd] { HandleSeek(ctx, c, fwd); });
-  }
-  if (name == "+" || name == "-") {
-    const bool up = name == "+";
-    runtime->Spawn([&ctx = runtime->TaskContext(), &c = *commands, up] { HandleVolume(ctx, c, up); });
-  }
-  if (input.Focused()) {
-    auto [searched, cmd] = Typing(key);
-    if (searched) mode = mode::kSearch;
-    return cmd;
-  }
-  if (name == "s" || name == "/") input.Focus();
-  if (name == "d") {
-    mode = mode::kDevices;
-    auto rows = DeviceView(*ctx, *commands);
-    if (!rows) return term::Quit();
-    ReplaceRows(std::move(*rows));
-    list.SetStatusMessage("Setting view to devices");
-  }
-  if (name == "backspace" || name == "esc" || name == "q") {
-    auto cmd = GoBack();
-    if (!cmd) return term::Quit();
-    list.GoToStart();
-    return *cmd;
-  }
-  if (name == "enter" || name == " ") {
-    if (Status selected = SelectItem(); !selected) return term::Quit();
-  }
-  if (name == "ctrl+r") PlayRadio();
-  // Also the keys that acted above: the list moves its cursor, opens its filter or toggles its help.
+  // A message is read by the next key at the latest.
+  status.clear();
+  const bool typing = input.Focused() || list.SettingFilter();
+  if (const auto action = ActionFor(key, typing)) return Act(*action, key, msg);
+  if (input.Focused()) return Typing(key).second;
+  // G and end want the last row of the whole list, not only of what is loaded.
+  if (!typing && (key.name == "G" || key.name == "end") && listing.more) listing.seek_row = -1;
   return list.Update(msg);
 }
 
+term::Cmd MainModel::Act(Action action, const term::KeyMsg& key, const term::Msg& msg) {
+  switch (action) {
+    case Action::kQuit:
+      return term::Quit();
+    case Action::kSuspend:
+      return term::Suspend();
+    case Action::kSelect:
+      SelectItem();
+      return {};
+    case Action::kBack:
+      // With a filter applied esc drops it and stays in the list.
+      if (list.GetFilterState() != term::FilterState::kUnfiltered) return list.Update(msg);
+      GoBack();
+      return {};
+    case Action::kSearch:
+      input.Focus();
+      return {};
+    case Action::kDevices:
+      left_at[mode] = Position();
+      Open(Mode::kDevices, opened);
+      return {};
+    case Action::kRadio:
+      PlayRadio();
+      return {};
+    case Action::kCopy:
+      CopyToClipboard();
+      return {};
+    case Action::kPlayPause:
+      Control("play or pause", [](gctx::Context& c, Commands& ops) { return ops.TogglePlay(c); });
+      return {};
+    case Action::kNext:
+      Control("skip", [](gctx::Context& c, Commands& ops) { return ops.Next(c, 1); });
+      return {};
+    case Action::kPrevious:
+      Control("go back a track", [](gctx::Context& c, Commands& ops) { return ops.Previous(c); });
+      return {};
+    case Action::kSeekForward:
+    case Action::kSeekBack: {
+      const bool fwd = action == Action::kSeekForward;
+      Control("seek", [fwd](gctx::Context& c, Commands& ops) { return ops.Seek(c, fwd); });
+      return {};
+    }
+    case Action::kVolumeUp:
+    case Action::kVolumeDown: {
+      const int step = action == Action::kVolumeUp ? 10 : -10;
+      Control("change the volume", [step](gctx::Context& c, Commands& ops) { return ops.ChangeVolume(c, step); });
+      return {};
+    }
+    case Action::kShuffle:
+      Control("change shuffle", [](gctx::Context& c, Commands& ops) { return ops.Shuffle(c); });
+      return {};
+    case Action::kRepeat:
+      Control("change repeat", [](gctx::Context& c, Commands& ops) { return ops.Repeat(c); });
+      return {};
+    case Action::kLike:
+      Control("like the track", [](gctx::Context& c, Commands& ops) { return ops.Like(c); });
+      SetStatus("Saving the playing track to your library");
+      return {};
+  }
+  (void)key;
+  return {};
+}
+
 term::Cmd MainModel::HandleTick() {
-  const PlaybackBoard::Snapshot latest = runtime->board->Read();
-  if (!latest.playing || !IsPlayingItem(*latest.playing)) return NextTick();
-  term::Cmd animate = progress.SetPercent(PlayedFraction(*latest.playing));
-  playing = latest.playing;
-  playbackContext = latest.context;
-  return term::Batch(NextTick(), animate);
+  const auto now = std::chrono::steady_clock::now();
+  playing = runtime->board->Read();
+  position_ms = PositionAt(playing, now);
+  if (!status.empty() && now >= status_until) status.clear();
+  return NextTick();
+}
+
+term::Cmd MainModel::HandlePosted(const term::Msg& msg) {
+  if (const auto* loaded = msg.As<ScreenLoaded>()) {
+    if (loaded->load != opening.load) return {};  // the user has asked for another screen since
+    opening.mode.reset();
+    if (!loaded->page) {
+      Fail("open " + std::string(ModeName(loaded->mode)), loaded->page.error());
+      return {};
+    }
+    ShowList(loaded->mode, loaded->opened, *loaded->page, loaded->select);
+    if (!loaded->page->problem.empty()) {
+      SetStatus("Some of the library could not be loaded: " + loaded->page->problem);
+    } else if (!loaded->status.empty()) {
+      SetStatus(loaded->status);
+    }
+    return {};
+  }
+  if (const auto* page = msg.As<PageLoaded>()) {
+    if (page->list != listing.serial) return {};  // for a list that has been replaced
+    listing.loading = false;
+    if (!page->page) {
+      listing.failed = true;
+      Fail("load more", page->page.error());
+      return {};
+    }
+    TakePage(*page->page);
+    return {};
+  }
+  if (const auto* failed = msg.As<ActionFailed>()) {
+    Fail(failed->what, failed->error);
+    return {};
+  }
+  if (const auto* done = msg.As<ActionDone>()) {
+    SetStatus(done->message);
+    return {};
+  }
+  if (const auto* copied = msg.As<CopyDone>()) {
+    if (copied->status) {
+      SetStatus("Copied link to " + copied->name);
+      return {};
+    }
+    // No clipboard program took it: the terminal's own clipboard is the last way left.
+    SetStatus("Copied link to " + copied->name + " through the terminal (" + copied->status.error().message() + ")");
+    return term::SetClipboard(copied->link);
+  }
+  if (const auto* refused = msg.As<LoginRefused>()) {
+    Fail("sign in", refused->error);
+    return {};
+  }
+  return {};
+}
+
+void MainModel::SetStatus(std::string message) {
+  status = std::move(message);
+  status_until = std::chrono::steady_clock::now() + kStatusLasts;
+}
+
+void MainModel::Fail(const std::string& what, const Error& error) {
+  if (commands::isLoginGone(error)) {
+    runtime->EndWith(error);
+    quitting_ = true;
+    return;
+  }
+  SetStatus(ReadableFailure(what, error));
+}
+
+void MainModel::Control(std::string what, std::function<Status(gctx::Context&, Commands&)> control) {
+  std::shared_ptr<Runtime> rt = runtime;
+  runtime->Spawn([rt, &ops = *commands, what = std::move(what), control = std::move(control)] {
+    if (Status done = control(rt->TaskContext(), ops); !done) rt->Post(ActionFailed{what, done.error()});
+    rt->PollSoon();
+  });
+}
+
+void MainModel::Decorate() {
+  std::string title = ScreenTitle(mode, opened, listing.total);
+  if (opening.mode) title += " · opening " + ScreenTitle(*opening.mode, opened, std::nullopt) + "…";
+  if (listing.loading) title += " · loading…";
+  // Both hold names from the service: drawn printable, so that no name can restyle or break the screen.
+  list.SetTitle(term::Printable(title));
+  list.SetStatusMessage(term::Printable(status));
+  const std::string track = playing.playing ? PlayingTrackId(*playing.playing) : "";
+  if (track.empty()) {
+    list.SetMarker(nullptr);
+  } else {
+    list.SetMarker([track](const term::Item& item) {
+      const MainItem* row = item.As<MainItem>();
+      return row != nullptr && row->ID == track;
+    });
+  }
 }
 
 std::pair<bool, term::Cmd> MainModel::Typing(const term::KeyMsg& key) {
   if (key.name == "enter") {
     const std::string text = input.Value();
-    auto found = SearchView(*ctx, *commands, text);
-    if (!found) return {false, term::Quit()};
-    searchResults = found->results;
-    search = text;
-    ReplaceRows(std::move(found->rows));
     input.Reset();
     input.Blur();
+    if (text.empty()) {
+      SetStatus("Type what to search for, then enter");
+      return {false, term::Cmd()};
+    }
+    Opened with = opened;
+    with.search = text;
+    Open(Mode::kSearch, std::move(with));
     return {true, term::Cmd()};
   }
   if (key.name == "esc") {
@@ -127,21 +260,6 @@ std::pair<bool, term::Cmd> MainModel::Typing(const term::KeyMsg& key) {
   }
   (void)input.Update(key);
   return {false, term::Cmd()};
-}
-
-void MainModel::ReplaceRows(Rows rows, bool keep_selection) {
-  const int index = list.Index();
-  // The rows of a new list would otherwise be filtered by the text typed for the old one, with no key left
-  // to drop it: esc goes back.
-  if (list.GetFilterState() != term::FilterState::kUnfiltered) list.ResetFilter();
-  list.SetItems(std::move(rows));
-  if (keep_selection) {
-    list.Select(index);
-  } else {
-    list.GoToStart();
-  }
-  runtime->paging->NewList();
-  paging_armed = true;
 }
 
 int MainModel::Position() const { return list.GlobalIndex(); }

@@ -1,35 +1,27 @@
-// The interface's one model: a list of rows in a double frame, the search input under it, and the
-// "Now playing" line with its progress bar in the list's status message.
+// The interface's one model: a list of rows in a double frame, with the "Now playing" line (or the search
+// input while a search is typed) under it.
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "base/error.hpp"
 #include "commands/commands.hpp"
 #include "gctx/context.hpp"
-#include "spotify/records/album.hpp"
-#include "spotify/records/artist.hpp"
-#include "spotify/records/player.hpp"
-#include "spotify/records/playlist.hpp"
 #include "term/term.hpp"
+#include "tui/keys.hpp"
 #include "tui/main_item.hpp"
-#include "tui/mode.hpp"
+#include "tui/messages.hpp"
 #include "tui/runtime.hpp"
+#include "tui/screens.hpp"
 
 namespace melko::tui {
 
 using commands::Commands;
-
-// The one-second timer that moves the progress bar.
-struct PlaybackTick {
-  std::chrono::system_clock::time_point time;  // when it fired; nobody reads it
-};
-
-// Sent by a load when its rows wait to be taken, so that they show without waiting for the next key or tick.
-struct RowsWaiting {};
 
 // The frame around the whole screen: 2 columns of margin left and right and a double-line border.
 const term::Style& DocStyle();
@@ -37,46 +29,76 @@ const term::Style& DocStyle();
 // Rows per load: lists are fetched 50 entries at a time.
 inline constexpr int kPageSize = 50;
 
+// How long a status message stays when no key replaces it.
+inline constexpr std::chrono::seconds kStatusLasts{5};
+
 // A plain value: Update takes the current model and gives the next one. What it shares with its background
-// tasks (the poller's record, paging's counter and hand-over) lives in the runtime that all copies share.
+// tasks (the poller's board, the posted results) lives in the runtime that all copies share.
 struct MainModel {
-  term::List list;                                           // rows, cursor, pages, title, status, help
-  term::TextInput input;                                     // the search query while it is typed
-  gctx::Context* ctx = nullptr;                              // the run context
-  Commands* commands = nullptr;                              // the operations
-  Mode mode;                                                 // which list is shown
-  spotify::SimplifiedPlaylist playlist;                      // the playlist opened last
-  spotify::SimplifiedArtist artist;                          // the artist opened last
-  spotify::SimplifiedAlbum album;                            // the album opened last
-  std::shared_ptr<const SearchResults> searchResults;        // the pages of the last search
-  term::ProgressBar progress;                                // the playback position
-  std::shared_ptr<const spotify::CurrentlyPlaying> playing;  // what the "Now playing" line shows
-  std::string playbackContext;                               // the context name at the end of that line
-  std::string search;                                        // the text of the last search
-  std::shared_ptr<Runtime> runtime;                          // poller, tasks, paging
-  bool paging_armed = true;  // false after a load started, until the trigger stops holding or the list changes
+  term::List list;                   // rows, cursor, pages, title, status, help
+  term::TextInput input;             // the search query while it is typed
+  gctx::Context* ctx = nullptr;      // the run context
+  Commands* commands = nullptr;      // the operations
+  Mode mode = Mode::kMain;           // which list is shown
+  Opened opened;                     // what was opened last
+  term::ProgressBar progress;        // how the playback position is drawn
+  PlaybackBoard::Snapshot playing;   // what the "Now playing" line shows
+  std::int64_t position_ms = 0;      // where playback stands, by the local clock
+  std::shared_ptr<Runtime> runtime;  // poller, tasks, posted results
+  int width = 0;                     // the terminal's size
+  int height = 0;
+
+  // The list on screen, beyond its rows.
+  struct Listing {
+    std::uint64_t serial = 0;           // counts the lists shown; a load for another is dropped
+    std::optional<std::int64_t> total;  // entries in the whole list, when the service said
+    bool more = false;                  // further pages wait at the service
+    std::optional<std::string> after;   // their cursor, for a list paged by cursor
+    int paged = 0;                      // entries of the paged query among the rows
+    bool loading = false;               // a further page is being fetched
+    bool failed = false;                // the last page failed; tried again on the next move
+    std::optional<int> seek_row;        // a row wanted beyond the loaded end (G, going back)
+  } listing;
+
+  // A screen being opened: its rows are fetched in the background.
+  struct Opening {
+    std::uint64_t load = 0;    // counts the openings; an older answer is dropped
+    std::optional<Mode> mode;  // what is being opened, while it is
+  } opening;
+
+  // The row that was selected when each screen was left for one below it, so that back returns there.
+  std::map<Mode, int> left_at;
+
+  // The status message and when it goes.
+  std::string status;
+  std::chrono::steady_clock::time_point status_until;
 
   // The first command: the first one-second tick.
   term::Cmd Init();
   // The next model and its command for `msg`.
   std::pair<MainModel, term::Cmd> Update(const term::Msg& msg) const;
-  // The frame with the list in it, a line break, and the search input while it has focus.
+  // The frame with the list in it, a line break, and the search input while it has focus, else the
+  // "Now playing" line.
   std::string View() const;
 
-  // A key while the search input has focus; true when a search was run (and succeeded).
+  // A key while the search input has focus; true when a search was started.
   std::pair<bool, term::Cmd> Typing(const term::KeyMsg& key);
-  // Opens or plays the selected row, by mode; an error ends the interface.
-  Status SelectItem();
-  // Goes back one list, by mode; the quit command from the main menu. An error ends the interface.
-  Result<term::Cmd> GoBack();
+  // Opens or plays the selected row, by mode.
+  void SelectItem();
+  // Goes back one list, by mode; on the main menu it does nothing.
+  void GoBack();
   // Starts the radio that fits the selected row.
   void PlayRadio();
-  // Copies the selected row's Spotify link to the clipboard; always succeeds.
-  Status CopyToClipboard();
+  // Copies the selected row's Spotify link to the clipboard (in the background).
+  void CopyToClipboard();
 
-  // Puts newly built rows in the list: the selection goes to the first row (unless `keep_selection`), a
-  // filter is dropped, and paging starts again from the first page.
-  void ReplaceRows(Rows rows, bool keep_selection = false);
+  // Opens `next` with `with`: its first page is fetched in the background, and the list changes once it
+  // is there. A failure leaves the list as it was and says so in the status line.
+  void Open(Mode next, Opened with, std::optional<int> select = std::nullopt, std::string message = "");
+  // Shows a new list from its first page, the cursor on `select` (the first row without one).
+  void ShowList(Mode next, Opened with, Page page, std::optional<int> select);
+  // Sets the status message for a few seconds.
+  void SetStatus(std::string message);
   // The position of the selected row in the list, or -1 when there is none. With a filter applied this is
   // still the row's place among all rows, so that playing starts at the track the user sees selected.
   int Position() const;
@@ -86,23 +108,33 @@ struct MainModel {
  private:
   term::Cmd Handle(const term::Msg& msg);
   term::Cmd HandleKey(const term::KeyMsg& key, const term::Msg& msg);
+  term::Cmd Act(Action action, const term::KeyMsg& key, const term::Msg& msg);
   term::Cmd HandleTick();
-  // Takes rows a load has handed over.
-  void TakeLoadedRows();
-  // Starts a load when the selection has reached the first row of the second-to-last screen page.
-  void MaybeLoadMore();
-  // Opens `next`: sets the mode, then builds its rows; on error the list stays as it was.
-  Status Open(const Mode& next, Result<Rows> rows);
+  term::Cmd HandlePosted(const term::Msg& msg);
+  // Starts a load when the rows shown have come within a page of the loaded end.
+  void MaybeLoadMore(bool moved);
+  // Puts a further page after the rows.
+  void TakePage(Page page);
+  // Runs a player control in the background; its failure comes back to the status line, and the
+  // playback state is asked for again at once after it.
+  void Control(std::string what, std::function<Status(gctx::Context&, Commands&)> control);
+  // Says what went wrong; a login that can no longer be refreshed ends the interface instead.
+  void Fail(const std::string& what, const Error& error);
+  // The title line and the playing-track mark, from the state of the model.
+  void Decorate();
+
+  bool quitting_ = false;
 };
 
 // What tests and the program may choose about a model.
 struct InitOptions {
   ClipboardWriter clipboard;  // how "c" writes the clipboard; unset: the system clipboard
   bool poll_playback = true;  // start the playback poller
+  PollTiming poll_timing;     // how often it asks
 };
 
 // Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty list) with the
 // first rows loaded and the poller started. Fails only when the first view fails.
-Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const Mode& mode, InitOptions options = {});
+Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::string& mode, InitOptions options = {});
 
 }  // namespace melko::tui

@@ -1,157 +1,89 @@
-// Moving between the lists: what selecting a row does in each mode, and where going back leads.
+// Moving between the screens: opening one in the background, what selecting a row does, and going back.
 #include <variant>
 
 #include "tui/handlers.hpp"
 #include "tui/model.hpp"
-#include "tui/views.hpp"
 
 namespace melko::tui {
-namespace {
 
-template <class T>
-const T* Kind(const MainItem* row) {
-  return row == nullptr ? nullptr : std::get_if<T>(&row->SpotifyItem);
+void MainModel::Open(Mode next, Opened with, std::optional<int> select, std::string message) {
+  const std::uint64_t load = ++opening.load;
+  opening.mode = next;
+  std::shared_ptr<Runtime> rt = runtime;
+  runtime->Spawn([rt, &ops = *commands, load, next, with = std::move(with), select, message = std::move(message)] {
+    Result<Page> page = ScreenOf(next).fetch(rt->TaskContext(), ops, with, PageAt{});
+    rt->Post(ScreenLoaded{load, next, with, std::move(page), select, message});
+  });
 }
 
-bool Is(const Mode& mode, std::initializer_list<const Mode*> modes) {
-  for (const Mode* m : modes)
-    if (mode == *m) return true;
-  return false;
-}
-
-}  // namespace
-
-Status MainModel::Open(const Mode& next, Result<Rows> rows) {
+void MainModel::ShowList(Mode next, Opened with, Page page, std::optional<int> select) {
   mode = next;
-  if (!rows) return rows.error();
-  ReplaceRows(std::move(*rows));
-  return {};
+  opened = std::move(with);
+  if (page.searchResults) opened.searchResults = page.searchResults;
+  // The rows of a new list would otherwise be filtered by the text typed for the old one.
+  if (list.GetFilterState() != term::FilterState::kUnfiltered) list.ResetFilter();
+  listing = Listing{.serial = listing.serial + 1};
+  listing.total = page.total;
+  listing.more = page.more;
+  listing.after = page.after;
+  listing.paged = page.paged.value_or(static_cast<int>(page.rows.size()));
+  const int count = static_cast<int>(page.rows.size());
+  list.SetItems(std::move(page.rows));
+  list.SetEmptyText(EmptyText(next));
+  list.GoToStart();
+  if (select && *select > 0) {
+    list.Select(*select);
+    // A row beyond the first page: the pages up to it are fetched, and the cursor follows.
+    if (*select >= count && listing.more) listing.seek_row = *select;
+  }
 }
 
-Status MainModel::SelectItem() {
+void MainModel::SelectItem() {
   const MainItem* row = Selected();
   // An empty list has nothing to open or play.
-  if (row == nullptr) return {};
-  gctx::Context& c = *ctx;
-  Commands& ops = *commands;
-  gctx::Context& task_ctx = runtime->TaskContext();
+  if (row == nullptr) return;
   const int position = Position();
-
-  if (mode == mode::kMain) {
-    if (Kind<SavedTracksPage>(row)) return Open(mode::kTracks, SavedTracksView(c, ops));
-    if (Kind<FollowedArtistsPage>(row)) return Open(mode::kArtists, ArtistsView(c, ops));
-    if (const auto* p = Kind<spotify::SimplifiedPlaylist>(row)) {
-      playlist = *p;
-      return Open(mode::kPlaylist, PlaylistView(c, ops, playlist));
-    }
-    if (Kind<SavedAlbumsPage>(row)) return Open(mode::kAlbums, AlbumsView(c, ops));
-    return {};
-  }
-  if (mode == mode::kTracks) {
-    runtime->Spawn([&task_ctx, &ops, position] { HandlePlayLikedSong(task_ctx, ops, position); });
-    return {};
-  }
-  if (Is(mode, {&mode::kAlbums, &mode::kArtist})) {
-    const auto* a = Kind<spotify::SimplifiedAlbum>(row);
-    if (a == nullptr) return {};
-    album = *a;
-    const Mode next = mode == mode::kAlbums ? mode::kAlbum : mode::kArtistAlbum;
-    return Open(next, AlbumTracksView(c, album.id.value_or(""), ops));
-  }
-  if (mode == mode::kArtists) {
-    const auto* a = Kind<spotify::SimplifiedArtist>(row);
-    if (a == nullptr) return {};
-    artist = *a;
-    return Open(mode::kArtist, ArtistAlbumsView(c, artist.id.value_or(""), ops));
-  }
-  if (Is(mode, {&mode::kPlaylist, &mode::kSearchPlaylist})) {
-    runtime->Spawn(
-        [&task_ctx, &ops, uri = playlist.uri, position] { HandlePlayWithContext(task_ctx, ops, uri, position); });
-    return {};
-  }
-  if (Is(mode, {&mode::kAlbum, &mode::kArtistAlbum, &mode::kSearchAlbum, &mode::kSearchArtistAlbum})) {
-    runtime->Spawn(
-        [&task_ctx, &ops, uri = album.uri, position] { HandlePlayWithContext(task_ctx, ops, uri, position); });
-    return {};
-  }
-  if (mode == mode::kDevices) {
-    const auto* device = Kind<spotify::Device>(row);
-    if (device == nullptr) return {};
-    runtime->Spawn([&task_ctx, &ops, player = *device] { HandleSetDevice(task_ctx, ops, player); });
-    list.SetStatusMessage("Setting device to " + row->FilterValue());
-    mode = mode::kMain;
-    list.SetStatusMessage("Setting view to main");
-    auto rows = MainView(c, ops);
-    if (!rows) return rows.error();
-    ReplaceRows(std::move(*rows), /*keep_selection=*/true);
-    return {};
-  }
-  if (mode == mode::kSearch) {
-    if (const auto* page = Kind<ArtistsPage>(row)) return Open(mode::kSearchArtists, SearchArtistsView(*page));
-    if (const auto* page = Kind<AlbumsPage>(row)) return Open(mode::kSearchAlbums, SearchAlbumsView(*page));
-    if (const auto* page = Kind<TracksPage>(row)) return Open(mode::kSearchTracks, SearchTracksView(*page));
-    if (const auto* page = Kind<PlaylistsPage>(row)) return Open(mode::kSearchPlaylists, PlaylistRows(*page));
-    return {};
-  }
-  if (mode == mode::kSearchTracks) {
-    const auto* track = Kind<spotify::Track>(row);
-    if (track == nullptr) return {};
-    runtime->Spawn([&task_ctx, &ops, id = track->id.value_or("")] { HandlePlayTrack(task_ctx, ops, id); });
-    return {};
-  }
-  if (Is(mode, {&mode::kSearchAlbums, &mode::kSearchArtist})) {
-    const auto* a = Kind<spotify::SimplifiedAlbum>(row);
-    if (a == nullptr) return {};
-    album = *a;
-    const Mode next = mode == mode::kSearchAlbums ? mode::kSearchAlbum : mode::kSearchArtistAlbum;
-    return Open(next, AlbumTracksView(c, album.id.value_or(""), ops));
-  }
-  if (mode == mode::kSearchArtists) {
-    const auto* a = Kind<spotify::SimplifiedArtist>(row);
-    if (a == nullptr) return {};
-    artist = *a;
-    return Open(mode::kSearchArtist, ArtistAlbumsView(c, artist.id.value_or(""), ops));
-  }
-  if (mode == mode::kSearchPlaylists) {
-    const auto* p = Kind<spotify::SimplifiedPlaylist>(row);
-    if (p == nullptr) return {};
-    playlist = *p;
-    return Open(mode::kSearchPlaylist, PlaylistView(c, ops, playlist));
-  }
-  return {};
+  const Selection selection = ScreenOf(mode).select(*row, position, opened);
+  const std::string name = row->Name;
+  std::visit(
+      [&](const auto& what) {
+        using T = std::decay_t<decltype(what)>;
+        if constexpr (std::is_same_v<T, OpenScreen>) {
+          left_at[mode] = position;
+          Open(what.mode, what.opened);
+        } else if constexpr (std::is_same_v<T, PlayInContext>) {
+          Control("play", [uri = what.uri, pos = what.position](gctx::Context& c, Commands& ops) {
+            return ops.PlaySongInPlaylist(c, uri, pos);
+          });
+          SetStatus("Playing " + name);
+        } else if constexpr (std::is_same_v<T, PlayLiked>) {
+          Control("play",
+                  [pos = what.position](gctx::Context& c, Commands& ops) { return ops.PlayLikedSongs(c, pos); });
+          SetStatus("Playing " + name);
+        } else if constexpr (std::is_same_v<T, PlayTrack>) {
+          Control("play", [id = what.id](gctx::Context& c, Commands& ops) -> Status {
+            // Queued, then skipped to; a track that could not be queued is not skipped to.
+            if (Status queued = ops.QueueSong(c, id); !queued) return queued;
+            return ops.Next(c, 1);
+          });
+          SetStatus("Playing " + name);
+        } else if constexpr (std::is_same_v<T, ChooseDevice>) {
+          Control("set the device",
+                  [device = what.device](gctx::Context& c, Commands& ops) { return ops.SetDevice(c, device); });
+          // The main menu comes back with the cursor where it was before the device list.
+          const auto back = left_at.find(Mode::kMain);
+          Open(Mode::kMain, opened, back == left_at.end() ? std::nullopt : std::optional<int>(back->second),
+               "Playing on " + name);
+        }
+      },
+      selection);
 }
 
-Result<term::Cmd> MainModel::GoBack() {
-  gctx::Context& c = *ctx;
-  Commands& ops = *commands;
-  auto back = [&](const Mode& next, Result<Rows> rows) -> Result<term::Cmd> {
-    if (Status opened = Open(next, std::move(rows)); !opened) return opened.error();
-    return term::Cmd();
-  };
-  // The pages of the last search; a model that never searched has none.
-  const SearchResults results = searchResults ? *searchResults : SearchResults{};
-
-  if (mode == mode::kMain) return term::Quit();
-  if (Is(mode, {&mode::kTracks, &mode::kAlbums, &mode::kArtists, &mode::kPlaylist, &mode::kDevices, &mode::kSearch}))
-    return back(mode::kMain, MainView(c, ops));
-  if (mode == mode::kAlbum) return back(mode::kAlbums, AlbumsView(c, ops));
-  if (mode == mode::kArtist) return back(mode::kArtists, ArtistsView(c, ops));
-  if (mode == mode::kArtistAlbum) return back(mode::kArtist, ArtistAlbumsView(c, artist.id.value_or(""), ops));
-  if (Is(mode, {&mode::kSearchTracks, &mode::kSearchAlbums, &mode::kSearchArtists, &mode::kSearchPlaylists})) {
-    // The search runs again, so the menu shows what the service finds now.
-    mode = mode::kSearch;
-    auto found = SearchView(c, ops, search);
-    if (!found) return found.error();
-    searchResults = found->results;
-    ReplaceRows(std::move(found->rows));
-    return term::Cmd();
-  }
-  if (mode == mode::kSearchAlbum) return back(mode::kSearchAlbums, SearchAlbumsView(results.Albums));
-  if (mode == mode::kSearchArtist) return back(mode::kSearchArtists, SearchArtistsView(results.Artists));
-  if (mode == mode::kSearchArtistAlbum)
-    return back(mode::kSearchArtist, ArtistAlbumsView(c, artist.id.value_or(""), ops));
-  if (mode == mode::kSearchPlaylist) return back(mode::kSearchPlaylists, PlaylistRows(results.Playlists));
-  return term::Cmd();
+void MainModel::GoBack() {
+  const std::optional<Mode> back = ScreenOf(mode).back;
+  if (!back) return;  // the main menu: only the quit keys leave it
+  const auto at = left_at.find(*back);
+  Open(*back, opened, at == left_at.end() ? std::nullopt : std::optional<int>(at->second));
 }
 
 }  // namespace melko::tui

@@ -1,29 +1,14 @@
 #include "tui/playback.hpp"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <vector>
+#include <algorithm>
 
-#include "spotify/catalog.hpp"
-#include "spotify/player.hpp"
-#include "spotify/playlists.hpp"
+#include "spotify/records/track.hpp"
+#include "term/utf8.hpp"
+#include "term/width.hpp"
 #include "tui/main_item.hpp"
 
 namespace melko::tui {
 namespace {
-
-// Every piece between the colons, as many as there are colons plus one ("" gives one empty piece).
-std::vector<std::string> SplitAll(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
 
 struct ItemFacts {
   std::string name;
@@ -38,71 +23,95 @@ ItemFacts FactsOf(const spotify::PlayableItem& item) {
   return {};
 }
 
+// Cells of the bar: it gives way before any text does, and is left out below this.
+constexpr int kShortestBar = 6;
+constexpr int kLongestBar = 40;
+
 }  // namespace
 
-bool IsPlayingItem(const spotify::CurrentlyPlaying& record) {
-  return record.is_playing && !spotify::IsEmpty(record.item);
-}
+PlaybackPoller::PlaybackPoller(gctx::Context& ctx, commands::Commands& commands, PlaybackBoard& board)
+    : ctx_(ctx), commands_(commands), board_(board) {}
 
-double PlayedFraction(const spotify::CurrentlyPlaying& record) {
-  const ItemFacts facts = FactsOf(record.item);
-  if (facts.duration_ms <= 0) return 0;
-  return static_cast<double>(record.progress_ms.value_or(0)) / static_cast<double>(facts.duration_ms);
+Status PlaybackPoller::PollOnce() {
+  auto state = commands_.Playing(ctx_);
+  if (!state) return state.error();
+  PlaybackBoard::Snapshot snapshot;
+  snapshot.fetched = std::chrono::steady_clock::now();
+  if (*state) {
+    auto record = std::make_shared<const spotify::PlaybackState>(std::move(**state));
+    const std::string uri = record->context ? record->context->uri : "";
+    if (!uri.empty() && uri != context_uri_) {
+      // Asked once per context; a failed lookup is asked again with the next poll.
+      auto name = getContext(ctx_, commands_, *record);
+      if (name) {
+        context_uri_ = uri;
+        context_name_ = *name;
+      }
+    } else if (uri.empty()) {
+      context_uri_.reset();
+      context_name_.clear();
+    }
+    snapshot.context = uri == context_uri_ ? context_name_ : "";
+    snapshot.playing = std::move(record);
+  }
+  board_.Publish(std::move(snapshot));
+  return {};
 }
 
 Result<std::string> getContext(gctx::Context& ctx, commands::Commands& commands,
                                const spotify::CurrentlyPlaying& record) {
-  const std::string uri = record.context ? record.context->uri : "";
-  const std::vector<std::string> parts = SplitAll(uri, ':');
-  if (parts.size() < 3) return Error("NO URI");
-  const std::string& id = parts[2];
-  const std::string type = record.context->type;
-  if (type == "artist") {
-    auto artist = spotify::GetArtist(commands.Client(), ctx, id);
-    if (!artist) return artist.error();
-    return artist->name;
-  }
-  if (type == "playlist") {
-    auto playlist = spotify::GetPlaylist(commands.Client(), ctx, id);
-    if (!playlist) return playlist.error();
-    return playlist->name;
-  }
-  if (type == "album") {
-    auto album = spotify::GetAlbum(commands.Client(), ctx, id);
-    if (!album) return album.error();
-    return album->name;
-  }
-  return std::string();
+  return commands.ContextName(ctx, record.context ? record.context->uri : "");
 }
 
-void PollOnce(gctx::Context& ctx, commands::Commands& commands, PlaybackBoard& board) {
-  auto current = spotify::PlayerCurrentlyPlaying(commands.Client(), ctx);
-  if (!current || !*current || !IsPlayingItem(**current)) return;
-  auto record = std::make_shared<const spotify::CurrentlyPlaying>(std::move(**current));
-  auto context = getContext(ctx, commands, *record);
-  board.Publish({std::move(record), context ? *context : std::string()});
+std::int64_t ItemLength(const spotify::CurrentlyPlaying& record) { return FactsOf(record.item).duration_ms; }
+
+std::string PlayingTrackId(const spotify::CurrentlyPlaying& record) {
+  const spotify::Track* track = spotify::TrackOf(record.item);
+  return track != nullptr ? track->id.value_or("") : "";
 }
 
-void TickPlayback(std::stop_token stop, gctx::Context& ctx, commands::Commands& commands, PlaybackBoard& board) {
-  using Clock = std::chrono::steady_clock;
-  std::mutex mu;
-  std::condition_variable_any wakeup;
-  Clock::time_point next = Clock::now();
-  while (!stop.stop_requested()) {
-    PollOnce(ctx, commands, board);
-    // A ticker: the next poll is due one second after the last one was due, not after it ended; a poll
-    // slower than that is followed by the next one at once.
-    next = std::max(next + std::chrono::seconds(1), Clock::now());
-    std::unique_lock lock(mu);
-    wakeup.wait_until(lock, stop, next, [] { return false; });
+std::int64_t PositionAt(const PlaybackBoard::Snapshot& snapshot, std::chrono::steady_clock::time_point now) {
+  if (!snapshot.playing) return 0;
+  std::int64_t at = snapshot.playing->progress_ms.value_or(0);
+  if (snapshot.playing->is_playing && now > snapshot.fetched)
+    at += std::chrono::duration_cast<std::chrono::milliseconds>(now - snapshot.fetched).count();
+  const std::int64_t length = ItemLength(*snapshot.playing);
+  return length > 0 ? std::min(at, length) : at;
+}
+
+std::string NowPlayingLine(const PlaybackBoard::Snapshot& snapshot, std::int64_t position_ms,
+                           const term::ProgressBar& bar, int width) {
+  if (!snapshot.playing || spotify::IsEmpty(snapshot.playing->item)) return "Nothing playing";
+  const spotify::PlaybackState& state = *snapshot.playing;
+  const ItemFacts facts = FactsOf(state.item);
+  // Names from the service are made printable: the bar's colours are the only escapes in the line.
+  std::string text = (state.is_playing ? "▶ " : "⏸ Paused: ") + term::Printable(facts.name);
+  if (!facts.artist.empty()) text += " by " + term::Printable(facts.artist);
+  const std::string time = CompactDuration(position_ms) + "/" + CompactDuration(facts.duration_ms);
+  std::string flags;
+  if (state.device && state.device->volume_percent)
+    flags += " · vol " + std::to_string(*state.device->volume_percent) + "%";
+  if (state.shuffle_state) flags += " · shuffle";
+  if (!state.repeat_state.empty() && state.repeat_state != "off") flags += " · repeat " + state.repeat_state;
+  const std::string context = snapshot.context.empty() ? "" : " · " + term::Printable(snapshot.context);
+
+  const double fraction =
+      facts.duration_ms > 0 ? static_cast<double>(position_ms) / static_cast<double>(facts.duration_ms) : 0;
+  auto line_with = [&](const std::string& tail, int room) {
+    term::ProgressBar sized = bar;
+    sized.width = std::min(kLongestBar, room);
+    return text + " " + sized.ViewAs(fraction) + " " + time + tail;
+  };
+  const int fixed = term::StringWidth(text) + 1 + 1 + term::StringWidth(time);
+  if (width <= 0) return line_with(flags + context, kLongestBar);
+  // The bar gives way first, then the context, then the volume and modes; the text is cut last.
+  for (const std::string& tail : {flags + context, flags, std::string()}) {
+    const int room = width - fixed - term::StringWidth(tail);
+    if (room >= kShortestBar) return line_with(tail, room);
   }
-}
-
-std::string NowPlayingLine(const spotify::CurrentlyPlaying& record, const std::string& bar,
-                           const std::string& context) {
-  const ItemFacts facts = FactsOf(record.item);
-  return "Now playing " + facts.name + " by " + facts.artist + " - " + bar + " " +
-         CompactDuration(record.progress_ms.value_or(0)) + "/" + CompactDuration(facts.duration_ms) + " : " + context;
+  const int keep = width - 1 - term::StringWidth(time);
+  if (keep > 0) return term::Truncate(text, keep) + " " + time;
+  return term::Truncate(text, width);
 }
 
 }  // namespace melko::tui

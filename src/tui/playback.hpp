@@ -1,38 +1,54 @@
 // The playback poller behind the "Now playing" line, and the line itself.
 #pragma once
 
-#include <stop_token>
+#include <chrono>
 #include <string>
 
 #include "base/error.hpp"
 #include "commands/commands.hpp"
 #include "gctx/context.hpp"
 #include "spotify/records/player.hpp"
+#include "term/progress_bar.hpp"
+#include "tui/messages.hpp"
 #include "tui/runtime.hpp"
 
 namespace melko::tui {
 
-// Asks once what is playing. A record that plays an item is published with its context's name (the empty
-// name when that cannot be found); anything else (a failed request, nothing, paused, no item) publishes
-// nothing, so the line keeps showing what was seen last.
-void PollOnce(gctx::Context& ctx, commands::Commands& commands, PlaybackBoard& board);
+// Asks what is playing and publishes it with its context's name. The name is asked for once per context,
+// not with every poll.
+class PlaybackPoller {
+ public:
+  PlaybackPoller(gctx::Context& ctx, commands::Commands& commands, PlaybackBoard& board);
+  // One poll: publishes the state (none when nothing is loaded); a failed request publishes nothing and
+  // is returned, so that the caller can back off.
+  Status PollOnce();
 
-// The poller: PollOnce once a second until `stop` is requested.
-void TickPlayback(std::stop_token stop, gctx::Context& ctx, commands::Commands& commands, PlaybackBoard& board);
+ private:
+  gctx::Context& ctx_;
+  commands::Commands& commands_;
+  PlaybackBoard& board_;
+  std::optional<std::string> context_uri_;  // the context whose name is known
+  std::string context_name_;
+};
 
 // The name of the artist, playlist or album the record plays from; "" for other kinds of context. Fails
-// with "NO URI" when the context's uri has fewer than three parts, or with the request's error.
+// with "NO URI" when the context names no Spotify object, or with the request's error.
 Result<std::string> getContext(gctx::Context& ctx, commands::Commands& commands,
                                const spotify::CurrentlyPlaying& record);
 
-// "Now playing <track> by <first artist> - <bar> <position>/<length> : <context>", with the times in the
-// compact form (1m2s/3m20s).
-std::string NowPlayingLine(const spotify::CurrentlyPlaying& record, const std::string& bar, const std::string& context);
+// Where playback stands at `now`: the position read, moved on by the local clock while playing, within
+// the item's length.
+std::int64_t PositionAt(const PlaybackBoard::Snapshot& snapshot, std::chrono::steady_clock::time_point now);
 
-// progress_ms divided by the item's length, the fraction the bar moves to (0 for an item without length).
-double PlayedFraction(const spotify::CurrentlyPlaying& record);
+// The item's length in ms (0 without item).
+std::int64_t ItemLength(const spotify::CurrentlyPlaying& record);
+// The id of the playing track, or "".
+std::string PlayingTrackId(const spotify::CurrentlyPlaying& record);
 
-// True for a record that plays an item: the only kind the poller publishes and the tick shows.
-bool IsPlayingItem(const spotify::CurrentlyPlaying& record);
+// The line under the list: "▶ <track> by <artist> <bar> 1m2s/3m20s · vol 50% · shuffle · repeat ·
+// <context>", "⏸ Paused: ..." when paused, fitted to `width` cells: the bar shrinks first, then the
+// context goes, then the text is cut.
+std::string NowPlayingLine(const PlaybackBoard::Snapshot& snapshot, std::int64_t position_ms,
+                           const term::ProgressBar& bar, int width);
 
 }  // namespace melko::tui

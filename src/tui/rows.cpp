@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tui/screens.hpp"
+
 namespace melko::tui {
 namespace {
 
@@ -18,10 +20,59 @@ std::string Joined(const std::string& first, const std::string& separator, const
   return first + separator + second;
 }
 
+// A row keeps of its record only what the row shows and acts on (ids, names, artists, links, uris,
+// lengths): a long playlist would otherwise hold every image address and catalogue detail.
+void Slim(spotify::SimplifiedArtist& artist) {
+  artist.href.reset();
+  artist.external_urls.reset();
+}
+void Slim(std::optional<std::vector<spotify::SimplifiedArtist>>& artists) {
+  if (artists)
+    for (auto& a : *artists) Slim(a);
+}
+void Slim(spotify::SimplifiedTrack& track) {
+  track.href.reset();
+  track.preview_url.reset();
+  track.linked_from.reset();
+  Slim(track.artists);
+}
+void Slim(spotify::SimplifiedAlbum& album) {
+  album.href.reset();
+  album.images.reset();
+  Slim(album.artists);
+}
+// A track row plays, starts a radio from and copies the link of the track: its album is not needed.
+void Slim(spotify::Track& track) {
+  Slim(static_cast<spotify::SimplifiedTrack&>(track));
+  track.external_ids.reset();
+  track.album.reset();
+}
+void Slim(spotify::PlaylistItem& item) {
+  item.added_by.reset();
+  item.added_at.reset();
+  if (auto* track = std::get_if<spotify::Track>(&item.item)) Slim(*track);
+  if (auto* episode = std::get_if<spotify::Episode>(&item.item)) episode->href.reset();
+}
+void Slim(spotify::SavedTrack& saved) {
+  saved.added_at.reset();
+  Slim(saved.track);
+}
+void Slim(spotify::SimplifiedPlaylist& playlist) {
+  playlist.images.reset();
+  playlist.href.clear();
+}
+
+template <class Record>
+Record Slimmed(Record record) {
+  Slim(record);
+  return record;
+}
+
 MainItem TrackRow(const spotify::SimplifiedTrack& track, SpotifyItem record) {
   MainItem row;
   row.Name = track.name;
   row.Artist = FirstArtist(track.artists);
+  Slim(row.Artist);
   row.Duration = CompactDuration(track.duration_ms);
   row.ID = track.id.value_or("");
   row.Desc = Joined(row.Artist.name, " - ", row.Duration);
@@ -41,20 +92,20 @@ std::string ReleaseDate(const std::string& date, const std::string& precision) {
 }
 
 std::string GenreList(const std::optional<std::vector<std::string>>& genres) {
-  std::string out = "[";
+  std::string out;
   if (genres) {
     for (std::size_t i = 0; i < genres->size(); ++i) {
-      if (i > 0) out += " ";
+      if (i > 0) out += ", ";
       out += (*genres)[i];
     }
   }
-  return out + "]";
+  return out;
 }
 
-MainItem SavedTrackRow(const spotify::SavedTrack& saved) { return TrackRow(saved.track, saved); }
+MainItem SavedTrackRow(const spotify::SavedTrack& saved) { return TrackRow(saved.track, Slimmed(saved)); }
 
 MainItem PlaylistItemRow(const spotify::PlaylistItem& item) {
-  if (const spotify::Track* track = spotify::TrackOf(item)) return TrackRow(*track, item);
+  if (const spotify::Track* track = spotify::TrackOf(item)) return TrackRow(*track, Slimmed(item));
   MainItem row;
   if (const spotify::Episode* episode = spotify::EpisodeOf(item.item)) {
     row.Name = episode->name;
@@ -65,13 +116,13 @@ MainItem PlaylistItemRow(const spotify::PlaylistItem& item) {
     row.Name = "Unavailable item";
     row.Desc = "no longer on Spotify";
   }
-  row.SpotifyItem = item;
+  row.SpotifyItem = Slimmed(item);
   return row;
 }
 
-MainItem AlbumTrackRow(const spotify::SimplifiedTrack& track) { return TrackRow(track, track); }
+MainItem AlbumTrackRow(const spotify::SimplifiedTrack& track) { return TrackRow(track, Slimmed(track)); }
 
-MainItem SearchTrackRow(const spotify::Track& track) { return TrackRow(track, track); }
+MainItem SearchTrackRow(const spotify::Track& track) { return TrackRow(track, Slimmed(track)); }
 
 MainItem SavedAlbumRow(const spotify::SavedAlbum& saved) {
   const spotify::Album& album = saved.album;
@@ -79,8 +130,8 @@ MainItem SavedAlbumRow(const spotify::SavedAlbum& saved) {
   MainItem row;
   row.Name = album.name;
   row.ID = album.id.value_or("");
-  row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ", std::to_string(total) + " tracks");
-  row.SpotifyItem = spotify::Simplified(album);
+  row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ", Counted(total, "track", "tracks"));
+  row.SpotifyItem = Slimmed(spotify::Simplified(album));
   return row;
 }
 
@@ -89,7 +140,7 @@ MainItem ArtistAlbumRow(const spotify::SimplifiedAlbum& album) {
   row.Name = album.name;
   row.ID = album.id.value_or("");
   row.Desc = Joined(album.album_type, " by ", spotify::FirstArtistName(album.artists));
-  row.SpotifyItem = album;
+  row.SpotifyItem = Slimmed(album);
   return row;
 }
 
@@ -99,17 +150,21 @@ MainItem SearchAlbumRow(const spotify::SimplifiedAlbum& album) {
   row.ID = album.id.value_or("");
   row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ",
                     ReleaseDate(album.release_date, album.release_date_precision));
-  row.SpotifyItem = album;
+  row.SpotifyItem = Slimmed(album);
   return row;
 }
 
 MainItem ArtistRow(const spotify::Artist& artist) {
-  const std::int64_t followers = artist.followers ? artist.followers->total.value_or(0) : 0;
   MainItem row;
   row.Name = artist.name;
   row.ID = artist.id.value_or("");
-  row.Desc = std::to_string(followers) + " followers, genres: " + GenreList(artist.genres) +
-             ", popularity: " + std::to_string(artist.popularity.value_or(0));
+  // Members the service leaves out are left out here too, rather than shown as 0.
+  std::string desc;
+  auto add = [&desc](const std::string& part) { desc += (desc.empty() ? "" : ", ") + part; };
+  if (artist.followers && artist.followers->total) add(Counted(*artist.followers->total, "follower", "followers"));
+  if (artist.genres && !artist.genres->empty()) add("genres: " + GenreList(artist.genres));
+  if (artist.popularity) add("popularity: " + std::to_string(*artist.popularity));
+  row.Desc = desc.empty() ? "artist" : desc;
   row.SpotifyItem = spotify::Simplified(artist);
   return row;
 }
@@ -117,7 +172,13 @@ MainItem ArtistRow(const spotify::Artist& artist) {
 MainItem DeviceRow(const spotify::Device& device) {
   MainItem row;
   row.Name = device.name;
-  row.Desc = device.id.value_or("") + " - active: " + (device.is_active ? "true" : "false");
+  // What the user tells devices apart by: kind, volume, whether it plays now; not its id.
+  std::string desc = device.type.empty() ? "device" : device.type;
+  if (device.volume_percent && device.supports_volume.value_or(true))
+    desc += ", volume " + std::to_string(*device.volume_percent) + "%";
+  if (device.is_restricted) desc += ", cannot be controlled";
+  desc += device.is_active ? ", playing now" : "";
+  row.Desc = desc;
   row.SpotifyItem = device;
   return row;
 }
@@ -131,7 +192,7 @@ MainItem PlaylistRow(const std::optional<spotify::SimplifiedPlaylist>& playlist)
   }
   row.Name = playlist->name;
   row.Desc = playlist->description.value_or("");
-  row.SpotifyItem = *playlist;
+  row.SpotifyItem = Slimmed(*playlist);
   return row;
 }
 

@@ -29,9 +29,10 @@ MainItem SavedAlbumRow(const spotify::SavedAlbum& saved);
 MainItem ArtistAlbumRow(const spotify::SimplifiedAlbum& album);
 // An album found by a search: name and "artist, release date".
 MainItem SearchAlbumRow(const spotify::SimplifiedAlbum& album);
-// An artist: name and "N followers, genres: [...], popularity: N", carrying its simplified part.
+// An artist: name and "N followers, genres: a, b, popularity: N", each part only when the service sent
+// it; carrying its simplified part.
 MainItem ArtistRow(const spotify::Artist& artist);
-// A device: name and "id - active: true|false".
+// A device: name and "type, volume N%, playing now".
 MainItem DeviceRow(const spotify::Device& device);
 // A playlist: name and description; a null entry (a playlist the service no longer shows) becomes a row
 // without a record, so that a page keeps its 50 rows.
@@ -48,7 +49,7 @@ Rows RowsOf(const std::vector<Record>& records, Build build) {
 
 // A release date written as far as its precision goes: 2019-04-12, 2019-04 or 2019.
 std::string ReleaseDate(const std::string& date, const std::string& precision);
-// Genres as "[a b c]", none as "[]".
+// Genres separated by commas: "a, b, c"; none as "".
 std::string GenreList(const std::optional<std::vector<std::string>>& genres);
 
 }  // namespace melko::tui

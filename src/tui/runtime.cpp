@@ -1,5 +1,6 @@
 #include "tui/runtime.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "tui/playback.hpp"
@@ -8,6 +9,7 @@ namespace melko::tui {
 
 void PlaybackBoard::Publish(Snapshot snapshot) {
   std::lock_guard lock(mu_);
+  snapshot.serial = latest_.serial + 1;
   latest_ = std::move(snapshot);
 }
 
@@ -48,8 +50,11 @@ void TaskGroup::Wait() {
   }
 }
 
-Runtime::Runtime(gctx::Context& ctx, commands::Commands& commands, ClipboardWriter clipboard_writer)
-    : clipboard(std::move(clipboard_writer)), commands_(commands), task_ctx_(ctx.log, ctx.Debug, stop_.get_token()) {}
+Runtime::Runtime(gctx::Context& ctx, commands::Commands& commands, ClipboardWriter clipboard_writer, PollTiming timing)
+    : clipboard(std::move(clipboard_writer)),
+      commands_(commands),
+      timing_(timing),
+      task_ctx_(ctx.log, ctx.Debug, stop_.get_token()) {}
 
 Runtime::~Runtime() { Shutdown(); }
 
@@ -64,15 +69,72 @@ bool Runtime::SpawnRadio(std::function<void()> task) {
   return true;
 }
 
-void Runtime::StartPoller() {
-  std::call_once(poller_started_, [this] {
-    poller_ = std::jthread([&ctx = task_ctx_, &commands = commands_, board = board](std::stop_token stop) {
-      TickPlayback(stop, ctx, commands, *board);
-    });
-  });
+void Runtime::WaitForTasks() { tasks_.Wait(); }
+
+void Runtime::Post(term::Msg msg) {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mu_);
+    posted_.push_back(std::move(msg));
+    wake = wake_;
+  }
+  if (wake) wake();
 }
 
-void Runtime::WaitForTasks() { tasks_.Wait(); }
+std::vector<term::Msg> Runtime::TakePosted() {
+  std::lock_guard lock(mu_);
+  std::vector<term::Msg> out(std::make_move_iterator(posted_.begin()), std::make_move_iterator(posted_.end()));
+  posted_.clear();
+  return out;
+}
+
+void Runtime::SetWake(std::function<void()> wake) {
+  std::lock_guard lock(mu_);
+  wake_ = std::move(wake);
+}
+
+void Runtime::StartPoller() {
+  std::call_once(poller_started_, [this] { poller_ = std::jthread([this](std::stop_token stop) { Poll(stop); }); });
+}
+
+void Runtime::PollSoon() {
+  {
+    std::lock_guard lock(mu_);
+    poked_ = true;
+  }
+  poke_.notify_all();
+}
+
+void Runtime::Poll(std::stop_token stop) {
+  using Clock = std::chrono::steady_clock;
+  PlaybackPoller poller(task_ctx_, commands_, *board);
+  std::chrono::milliseconds wait = timing_.every;
+  while (!stop.stop_requested()) {
+    const Status polled = poller.PollOnce();
+    if (!polled && commands::isLoginGone(polled.error())) {
+      Post(LoginRefused{polled.error()});
+      return;  // nothing works any more; the interface ends
+    }
+    // While the service fails, each further attempt waits twice as long, so that a dead network or a
+    // rate limit is not asked (and a token not refreshed) every few seconds.
+    wait = polled ? timing_.every : std::min(wait * 2, timing_.longest_backoff);
+    if (!polled && polled.error().retry_after())
+      wait = std::max(wait, std::chrono::milliseconds(*polled.error().retry_after() * 1000));
+    std::unique_lock lock(mu_);
+    poke_.wait_until(lock, stop, Clock::now() + wait, [this] { return poked_; });
+    poked_ = false;
+  }
+}
+
+void Runtime::EndWith(const Error& error) {
+  std::lock_guard lock(mu_);
+  if (!end_error_) end_error_ = error;
+}
+
+std::optional<Error> Runtime::EndError() const {
+  std::lock_guard lock(mu_);
+  return end_error_;
+}
 
 void Runtime::Shutdown() {
   stop_.request_stop();
@@ -81,6 +143,7 @@ void Runtime::Shutdown() {
     poller_.join();
   }
   tasks_.Wait();
+  SetWake(nullptr);
 }
 
 }  // namespace melko::tui

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "tui/rows.hpp"
+#include "tui/screens.hpp"
 #include "tui/views.hpp"
 
 namespace melko::tui {
@@ -13,11 +14,14 @@ std::shared_ptr<const Page> Shared(std::optional<Page>& page) {
   return std::make_shared<const Page>(page ? std::move(*page) : Page{});
 }
 
-MainItem MenuRow(const std::string& name, SpotifyItem page) {
+// A category of the search menu, with how many the service found ("12 tracks found").
+template <class Page>
+MainItem MenuRow(const std::string& name, const std::shared_ptr<const Page>& page, std::string_view singular,
+                 std::string_view plural) {
   MainItem row;
   row.Name = name;
-  row.Desc = "Search results";
-  row.SpotifyItem = std::move(page);
+  row.Desc = Counted(page->total, singular, plural) + " found";
+  row.SpotifyItem = page;
   return row;
 }
 
@@ -32,10 +36,10 @@ Result<SearchOutcome> SearchView(gctx::Context& ctx, commands::Commands& command
   results->Playlists = Shared(found->playlists);
   results->Albums = Shared(found->albums);
   SearchOutcome outcome;
-  outcome.rows.emplace_back(MenuRow("Tracks", results->Tracks));
-  outcome.rows.emplace_back(MenuRow("Albums", results->Albums));
-  outcome.rows.emplace_back(MenuRow("Artists", results->Artists));
-  outcome.rows.emplace_back(MenuRow("Playlists", results->Playlists));
+  outcome.rows.emplace_back(MenuRow("Tracks", results->Tracks, "track", "tracks"));
+  outcome.rows.emplace_back(MenuRow("Albums", results->Albums, "album", "albums"));
+  outcome.rows.emplace_back(MenuRow("Artists", results->Artists, "artist", "artists"));
+  outcome.rows.emplace_back(MenuRow("Playlists", results->Playlists, "playlist", "playlists"));
   outcome.results = std::move(results);
   return outcome;
 }

@@ -1,54 +1,92 @@
 #include "tui/start.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
+#include "base/env.hpp"
 #include "tui/clipboard.hpp"
 #include "tui/keys.hpp"
 #include "tui/tui.hpp"
-#include "tui/views.hpp"
 
 namespace melko::tui {
 namespace {
 
-Result<Rows> FirstRows(gctx::Context& ctx, Commands& commands, const Mode& mode) {
-  if (mode == mode::kMain) return MainView(ctx, commands);
-  if (mode == mode::kTracks) return SavedTracksView(ctx, commands);
-  if (mode == mode::kDevices) return DeviceView(ctx, commands);
-  return Rows{};
-}
+// Standard error sent to a file for as long as it lives, so that no log record lands on the screen behind
+// the interface; it is given back before the process prints anything else.
+class StderrToFile {
+ public:
+  explicit StderrToFile(const std::string& path) {
+    if (path.empty()) return;
+    MakeParents(path);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    if (saved_ >= 0) dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~StderrToFile() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  StderrToFile(const StderrToFile&) = delete;
+  StderrToFile& operator=(const StderrToFile&) = delete;
+
+ private:
+  static void MakeParents(const std::string& path) {
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+      mkdir(path.substr(0, at).c_str(), 0700);  // an existing folder stays as it is
+  }
+  int saved_ = -1;
+};
 
 }  // namespace
 
-Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const Mode& mode, InitOptions options) {
+std::string InterfaceLogFile() {
+  const Environment env = ProcessEnvironment();
+  if (const auto state = env("XDG_STATE_HOME"); state && !state->empty() && state->front() == '/')
+    return *state + "/melko/tui.log";
+  if (const auto home = env("HOME"); home && !home->empty()) return *home + "/.local/state/melko/tui.log";
+  return "";
+}
+
+Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::string& mode_name, InitOptions options) {
   term::SetDefaultColorProfile(term::ColorProfile::kAnsi16);
-  term::ProgressBar progress;
-  progress.show_percentage = false;
-  progress.color_profile = term::ColorProfile::kAnsi16;
-  progress.SetSpringOptions(18, 1);
-
-  auto rows = FirstRows(ctx, commands, mode);
-  if (!rows) return rows.error();
-
   MainModel model;
-  model.list = term::List(std::move(*rows), 0, 0);
+  model.progress.show_percentage = false;
+  model.progress.color_profile = term::ColorProfile::kAnsi16;
   model.ctx = &ctx;
   model.commands = &commands;
-  model.mode = mode;
-  model.progress = progress;
   model.runtime = std::make_shared<Runtime>(
-      ctx, commands, options.clipboard ? std::move(options.clipboard) : ClipboardWriter(SystemClipboard));
-  if (options.poll_playback) model.runtime->StartPoller();
-
-  model.list.SetTitle("MELKO");
+      ctx, commands, options.clipboard ? std::move(options.clipboard) : ClipboardWriter(SystemClipboard),
+      options.poll_timing);
   model.list.DisableQuitKeybindings();
   model.list.SetAdditionalShortHelpKeys(ShortHelpKeys);
   model.list.SetAdditionalFullHelpKeys(FullHelpKeys);
-  model.input.prompt = "$ ";
-  model.input.placeholder = "Search...";
+  model.input.prompt = "Search: ";
+  model.input.placeholder = "artist, album, track or playlist";
   model.input.char_limit = 250;
   model.input.width = 50;
+
+  // The first rows are there before the screen is taken over.
+  const std::optional<Mode> mode = ModeNamed(mode_name);
+  Page page;
+  if (mode) {
+    auto first = ScreenOf(*mode).fetch(ctx, commands, model.opened, PageAt{});
+    if (!first) return first.error();
+    page = std::move(*first);
+  }
+  const std::string problem = page.problem;
+  model.ShowList(mode.value_or(Mode::kMain), model.opened, std::move(page), std::nullopt);
+  if (!problem.empty()) model.SetStatus("Some of the library could not be loaded: " + problem);
+  if (options.poll_playback) model.runtime->StartPoller();
   return model;
 }
 
@@ -62,9 +100,10 @@ Status RunInterface(gctx::Context& ctx, commands::Commands& commands, const std:
   const std::shared_ptr<Runtime> runtime = model->runtime;
   Status status;
   {
+    StderrToFile log(options.log_file);
     term::Program program(std::move(*model));
-    // Rows a load hands over show at once instead of with the next key or tick.
-    runtime->paging->SetWake([&program] { program.Send(RowsWaiting{}); });
+    // What a task hands back shows at once instead of with the next key or tick.
+    runtime->SetWake([&program] { program.Send(RowsWaiting{}); });
     if (options.terminal) {
       std::unique_ptr<term::Terminal> terminal = options.terminal();
       status = program.Run(*terminal);
@@ -73,8 +112,8 @@ Status RunInterface(gctx::Context& ctx, commands::Commands& commands, const std:
     }
     // Nothing may wake a program that is gone, and no task may outlive the run context and Commands.
     runtime->Shutdown();
-    runtime->paging->SetWake(nullptr);
   }
+  if (auto ended = runtime->EndError()) return *ended;
   return status;
 }
 
@@ -82,7 +121,11 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
   // Without a terminal there is nothing to show; say so before signing in and loading anything.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return Error("the interface needs a terminal: standard input and output must both be one");
-  return RunInterface(ctx, commands, mode, {});
+  StartOptions options;
+  options.log_file = InterfaceLogFile();
+  // A login that can no longer be refreshed comes back as its error once the terminal has been given
+  // back; the command line reports it as the login failure it is.
+  return RunInterface(ctx, commands, mode, std::move(options));
 }
 
 }  // namespace melko::tui

@@ -1,5 +1,6 @@
 // The view builders: each fetches the first page of one screen and turns it into rows. They never touch
-// the model; navigation decides which one to call and puts the rows into the list.
+// the model. The library's builders are the first pages of the screen table's rows; the table calls the
+// main menu, device, search and search-list builders.
 #pragma once
 
 #include <memory>
@@ -10,13 +11,14 @@
 #include "gctx/context.hpp"
 #include "spotify/records/playlist.hpp"
 #include "tui/main_item.hpp"
+#include "tui/screens.hpp"
 
 namespace melko::tui {
 
 // The main menu: "Saved Tracks", "Albums", "Artists" (each only when the library holds some) and the first
-// page of playlists. Its four queries run at once; a failed one leaves its rows out and writes its error
-// as a line on the commands' output. Never fails.
-Result<Rows> MainView(gctx::Context& ctx, commands::Commands& commands);
+// page of playlists. Its four queries run at once; a failed one leaves its rows out and its error in the
+// page's `problem`. Never fails.
+Result<Page> MainView(gctx::Context& ctx, commands::Commands& commands);
 // The first page of saved tracks.
 Result<Rows> SavedTracksView(gctx::Context& ctx, commands::Commands& commands);
 // The first page of saved albums.

@@ -332,12 +332,12 @@ TEST(TermList, FullHelpColumns) {
   list.DisableQuitKeybindings();
   list.SetAdditionalFullHelpKeys(ExtraFull);
   const auto columns = list.FullHelp();
-  ASSERT_EQ(columns.size(), 5u);
+  ASSERT_EQ(columns.size(), 4u);
   EXPECT_EQ(HelpKeys(columns[0]), (std::vector<std::string>{"↑/k", "↓/j", "→/l/pgdn", "←/h/pgup", "g/home", "G/end"}));
-  EXPECT_EQ(HelpKeys(columns[1]), (std::vector<std::string>{"/"}));
-  EXPECT_EQ(HelpKeys(columns[2]), (std::vector<std::string>{"?"})) << "quit entries are off with the quit keys";
-  EXPECT_EQ(HelpKeys(columns[3]), (std::vector<std::string>{"esc", "s", ">", "<", "+", "-"}));
-  EXPECT_EQ(HelpKeys(columns[4]), (std::vector<std::string>{"ctrl+c", "ctrl+r", "ctrl+shift+c", "d"}));
+  EXPECT_EQ(HelpKeys(columns[1]), (std::vector<std::string>{"/", "?"})) << "quit entries are off with the quit keys";
+  // The extra entries in at most two columns, none shorter than the movement column.
+  EXPECT_EQ(HelpKeys(columns[2]), (std::vector<std::string>{"esc", "s", ">", "<", "+", "-"}));
+  EXPECT_EQ(HelpKeys(columns[3]), (std::vector<std::string>{"ctrl+c", "ctrl+r", "ctrl+shift+c", "d"}));
 
   (void)list.Update(Key("/"));
   const auto filtering = list.FullHelp();

@@ -97,13 +97,19 @@ TEST_F(TuiActions, RadioByKindOfRow) {
     const tui::MainItem* row = model.Selected();
     ASSERT_NE(row, nullptr);
     account.ClearRequests();
-    Press(model, "ctrl+r");
-    EXPECT_EQ(model.list.StatusMessage(), "Starting radio for " + row->Name);
-    model.runtime->WaitForTasks();
+    const std::string name = row->Name;
+    Send(model, term::Key("ctrl+r"));
+    const std::string starting = model.list.StatusMessage();
+    Settle(model);
     if (c.first_request.empty()) {
+      EXPECT_EQ(starting, "No radio can start from " + name);
       EXPECT_TRUE(account.Calls().empty()) << ::testing::PrintToString(account.Calls());
       continue;
     }
+    EXPECT_EQ(starting, "Starting radio for " + name);
+    // How it ended shows in the status line.
+    const std::string ended = model.list.StatusMessage();
+    EXPECT_TRUE(ended == "Radio for " + name + " is playing" || ended.rfind("Cannot start a radio: ", 0) == 0) << ended;
     const std::string call = FirstCallLike(account, c.first_request);
     EXPECT_FALSE(call.empty()) << ::testing::PrintToString(account.Calls());
     if (c.seeded_by_row_id) {
@@ -123,15 +129,15 @@ TEST_F(TuiActions, ASecondRadioWaitsForNone) {
   std::shared_future<void> released = release.get_future().share();
   ASSERT_TRUE(model.runtime->SpawnRadio([released] { released.wait(); }));
   account.ClearRequests();
-  Press(model, "ctrl+r");
+  Send(model, term::Key("ctrl+r"));
   EXPECT_EQ(model.list.StatusMessage(), "A radio is still starting; try again soon");
   release.set_value();
-  model.runtime->WaitForTasks();
+  Settle(model);
   EXPECT_TRUE(account.Calls().empty()) << "no second radio was started";
 
-  Press(model, "ctrl+r");
+  Send(model, term::Key("ctrl+r"));
   EXPECT_EQ(model.list.StatusMessage().rfind("Starting radio for ", 0), 0u);
-  model.runtime->WaitForTasks();
+  Settle(model);
   EXPECT_FALSE(FirstCallLike(account, "GET /recommendations?").empty());
 }
 
@@ -164,29 +170,35 @@ TEST_F(TuiActions, CopyByKindOfRow) {
     }
     const tui::MainItem* row = model.Selected();
     ASSERT_NE(row, nullptr);
-    model.list.SetStatusMessage("before");
     const auto copied_before = account.clipboard().Texts().size();
     Press(model, "c");
     const auto texts = account.clipboard().Texts();
     if (c.link_kind.empty()) {
       EXPECT_EQ(texts.size(), copied_before);
-      EXPECT_EQ(model.list.StatusMessage(), "before") << "no message either";
+      EXPECT_EQ(model.list.StatusMessage(), "") << "no message either";
       continue;
     }
     ASSERT_EQ(texts.size(), copied_before + 1);
     const std::string id = c.link_kind == "playlist" ? playlist_id : row->ID;
     EXPECT_EQ(texts.back(), "https://open.spotify.com/" + c.link_kind + "/" + id);
-    EXPECT_EQ(model.list.StatusMessage(), "Copying link to " + row->Name);
+    EXPECT_EQ(model.list.StatusMessage(), "Copied link to " + row->Name);
   }
 }
 
-TEST_F(TuiActions, AFailingClipboardStillSaysSo) {
+TEST_F(TuiActions, AFailingClipboardFallsBackToTheTerminal) {
   account.clipboard().Fail();
   MainModel model = Reach({"Saved Tracks"});
-  Press(model, "c");
+  Send(model, term::Key("c"));
+  model.runtime->WaitForTasks();
+  // No clipboard program took it: the terminal's clipboard is asked, and the status line says so.
+  const term::Cmd cmd = Send(model, tui::RowsWaiting{});
   EXPECT_EQ(account.clipboard().Texts().size(), 1u);
-  EXPECT_EQ(model.list.StatusMessage(), "Copying link to " + SelectedName(model));
-  EXPECT_TRUE(model.CopyToClipboard().ok());
+  EXPECT_EQ(model.list.StatusMessage(),
+            "Copied link to " + SelectedName(model) + " through the terminal (no clipboard)");
+  const auto msgs = term::RunNow(cmd);
+  ASSERT_EQ(msgs.size(), 1u);
+  ASSERT_TRUE(msgs[0].Is<term::ClipboardMsg>());
+  EXPECT_EQ(msgs[0].As<term::ClipboardMsg>()->text.rfind("https://open.spotify.com/track/", 0), 0u);
 }
 
 TEST_F(TuiActions, RadioFromASongStartsAtItsBeginning) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tui/keys.hpp"
 #include "tui/playback.hpp"
 #include "tui/tui_fixture.hpp"
 
@@ -39,11 +40,11 @@ class TuiModel : public ::testing::Test {
 
 TEST_F(TuiModel, StartsWithTheMainMenuInAFrame) {
   MainModel model = account.Model();
-  EXPECT_EQ(model.mode, "main");
+  EXPECT_EQ(ModeOf(model), "main");
   EXPECT_EQ(Names(model), (std::vector<std::string>{"Saved Tracks", "Road Trip"}));
   EXPECT_EQ(model.list.Title(), "MELKO");
   EXPECT_EQ(model.list.Width(), 94) << "100 columns less the frame's 6";
-  EXPECT_EQ(model.list.Height(), 27) << "30 lines less the frame's 2 and the search input's line";
+  EXPECT_EQ(model.list.Height(), 27) << "30 lines less the frame's 2 and the line under it";
 
   const std::string screen = Screen(model);
   std::vector<std::string> lines;
@@ -63,7 +64,7 @@ TEST_F(TuiModel, StartsWithTheMainMenuInAFrame) {
   EXPECT_NE(screen.find("3 saved songs"), std::string::npos);
   EXPECT_NE(screen.find("Windows down"), std::string::npos);
   EXPECT_NE(screen.find("esc back • s search"), std::string::npos) << "the one-line help";
-  EXPECT_EQ(screen.find("Search..."), std::string::npos) << "no input line without focus";
+  EXPECT_EQ(screen.find("Search: "), std::string::npos) << "no input line without focus";
 }
 
 TEST_F(TuiModel, OtherWindowSizes) {
@@ -77,64 +78,69 @@ TEST_F(TuiModel, OtherWindowSizes) {
   }
 }
 
-TEST_F(TuiModel, TheHelpLines) {
-  // The one-line help, wide enough for all of it: the list's own entries, then melko's, then the toggle.
+TEST_F(TuiModel, TheHelpComesFromTheKeyTable) {
   MainModel wide = account.Model("main", 200, 30);
   std::string screen = Screen(wide, 200, 30);
-  EXPECT_NE(screen.find("↑/k up • ↓/j down • / filter • esc back • s search • ctrl+c quit • ctrl+r start radio • "
-                        "ctrl+shift+c copy url • d select device • ? more"),
+  EXPECT_NE(screen.find("↑/k up • ↓/j down • / filter • enter open/play • esc back • s search • q quit • ? more"),
             std::string::npos)
       << screen;
-  EXPECT_EQ(screen.find("seek forward"), std::string::npos) << "seek and volume are in the full help only";
-  EXPECT_EQ(screen.find("q quit"), std::string::npos) << "the list's own quit entries are off";
+  EXPECT_EQ(screen.find("ctrl+shift+c"), std::string::npos) << "no key has that name";
 
   Press(wide, "?");
   screen = Screen(wide, 200, 30);
-  for (const char* entry : {"back", "search", "seek forward", "seek backward", "volume up", "volume down",
-                            "start radio", "copy url", "select device", "close help"})
-    EXPECT_NE(screen.find(entry), std::string::npos) << entry << "\n" << screen;
-
+  for (const tui::KeyRow& row : tui::KeyTable()) {
+    if (row.help_key.empty()) continue;
+    // Full help is in aligned columns: the key, blanks, the description.
+    bool found = false;
+    for (std::size_t at = screen.find(row.help_key + " "); at != std::string::npos && !found;
+         at = screen.find(row.help_key + " ", at + 1)) {
+      const std::size_t text = screen.find_first_not_of(' ', at + row.help_key.size());
+      found = text != std::string::npos && screen.compare(text, row.help.size(), row.help) == 0;
+    }
+    EXPECT_TRUE(found) << row.help << "\n" << screen;
+  }
   // While the list's filter is typed, neither list shows; once it is cancelled they come back.
   MainModel filtering = account.Model("main", 200, 30);
   Press(filtering, "/");
-  Press(filtering, "esc");  // leaves the search input that "/" also focused
   ASSERT_TRUE(filtering.list.SettingFilter());
-  screen = Screen(filtering, 200, 30);
-  EXPECT_EQ(screen.find("select device"), std::string::npos) << screen;
-  filtering.list.ResetFilter();
-  EXPECT_NE(Screen(filtering, 200, 30).find("select device"), std::string::npos);
+  EXPECT_EQ(Screen(filtering, 200, 30).find("s search"), std::string::npos);
+  Press(filtering, "esc");
+  EXPECT_FALSE(filtering.list.SettingFilter());
+  EXPECT_NE(Screen(filtering, 200, 30).find("s search"), std::string::npos);
 }
 
-TEST_F(TuiModel, KeysWithoutSearchFocus) {
+TEST_F(TuiModel, KeysOfTheTable) {
   struct Case {
     std::string key;
     bool quits;
     std::string mode_after;  // starting in "tracks"
     bool input_focused;      // the search input has focus afterwards
-    std::string status;      // the status message afterwards
-    int seeks, volumes;      // PUT requests sent by the background tasks
+    bool filtering;          // the list's filter is being typed afterwards
+    std::string request;     // a request the key sends, "" for none
     std::string selected;    // the selected row afterwards ("" = unchanged from the second row)
   };
   const std::string first_track = emulator::Catalogue::Standard().FindTrack(account.emu().SavedTrackIds()[0])->name;
   const Case cases[] = {
-      {"ctrl+c", true, "tracks", false, "", 0, 0, ""},
-      {">", false, "tracks", false, "", 1, 0, ""},
-      {"<", false, "tracks", false, "", 1, 0, ""},
-      {"+", false, "tracks", false, "", 0, 1, ""},
-      {"-", false, "tracks", false, "", 0, 1, ""},
-      {"s", false, "tracks", true, "", 0, 0, ""},
-      {"/", false, "tracks", true, "", 0, 0, ""},
-      {"d", false, "devices", false, "Setting view to devices", 0, 0, "Kitchen"},
-      {"esc", false, "main", false, "", 0, 0, "Saved Tracks"},
-      {"q", false, "main", false, "", 0, 0, "Saved Tracks"},
-      {"backspace", false, "main", false, "", 0, 0, "Saved Tracks"},
-      {"ctrl+r", false, "tracks", false, "", 0, 0, ""},
-      {"k", false, "tracks", false, "", 0, 0, "first"},
-      {"alt+c", false, "tracks", false, "", 0, 0, ""},
-      {"alt+d", false, "tracks", false, "", 0, 0, ""},
-      {"alt+q", false, "tracks", false, "", 0, 0, ""},
-      {"alt+>", false, "tracks", false, "", 0, 0, ""},
-      {"alt+ctrl+c", false, "tracks", false, "", 0, 0, ""},
+      {"ctrl+c", true, "tracks", false, false, "", ""},
+      {"q", true, "tracks", false, false, "", ""},
+      {">", false, "tracks", false, false, "PUT /me/player/seek", ""},
+      {"<", false, "tracks", false, false, "PUT /me/player/seek", ""},
+      {"+", false, "tracks", false, false, "PUT /me/player/volume", ""},
+      {"-", false, "tracks", false, false, "PUT /me/player/volume", ""},
+      {"p", false, "tracks", false, false, "PUT /me/player/play", ""},
+      {"n", false, "tracks", false, false, "POST /me/player/next", ""},
+      {"b", false, "tracks", false, false, "POST /me/player/previous", ""},
+      {"S", false, "tracks", false, false, "PUT /me/player/shuffle", ""},
+      {"R", false, "tracks", false, false, "PUT /me/player/repeat", ""},
+      {"s", false, "tracks", true, false, "", ""},
+      {"/", false, "tracks", false, true, "", ""},
+      {"d", false, "devices", false, false, "GET /me/player/devices", "Kitchen"},
+      {"esc", false, "main", false, false, "GET /me/tracks", "Saved Tracks"},
+      {"backspace", false, "main", false, false, "GET /me/tracks", "Saved Tracks"},
+      {"k", false, "tracks", false, false, "", "first"},
+      {"alt+c", false, "tracks", false, false, "", ""},
+      {"alt+q", false, "tracks", false, false, "", ""},
+      {"alt+>", false, "tracks", false, false, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -143,23 +149,22 @@ TEST_F(TuiModel, KeysWithoutSearchFocus) {
     const std::string before = SelectedName(model);
     account.ClearRequests();
     const term::Cmd cmd = Press(model, c.key);
-    model.runtime->WaitForTasks();
     EXPECT_EQ(IsQuit(cmd), c.quits);
-    EXPECT_EQ(model.mode, c.mode_after);
+    EXPECT_EQ(ModeOf(model), c.mode_after);
     EXPECT_EQ(model.input.Focused(), c.input_focused);
-    if (c.key != "ctrl+r") {
-      EXPECT_EQ(model.list.StatusMessage(), c.status);
-    }
+    EXPECT_EQ(model.list.SettingFilter(), c.filtering);
     const auto calls = account.Calls();
-    EXPECT_EQ(Count(calls, "PUT /me/player/seek"), c.seeks);
-    EXPECT_EQ(Count(calls, "PUT /me/player/volume"), c.volumes);
+    if (c.request.empty()) {
+      EXPECT_TRUE(calls.empty()) << ::testing::PrintToString(calls);
+    } else {
+      EXPECT_GE(Count(calls, c.request), 1) << ::testing::PrintToString(calls);
+    }
     if (c.selected.empty()) {
       EXPECT_EQ(SelectedName(model), before);
     } else if (c.selected == "first") {
       EXPECT_EQ(SelectedName(model), first_track) << "the list's own key moved the cursor";
     } else {
       EXPECT_EQ(SelectedName(model), c.selected);
-      EXPECT_EQ(model.list.Index(), 0);
     }
     EXPECT_TRUE(account.clipboard().Texts().empty()) << "nothing here copies";
   }
@@ -180,7 +185,6 @@ TEST_F(TuiModel, SeekAndVolumeStepsReachTheService) {
     ASSERT_TRUE(account.emu().Apply(SmallLibrary()).ok());
     account.ClearRequests();
     Press(model, c.key);
-    model.runtime->WaitForTasks();
     const auto calls = account.Calls();
     EXPECT_EQ(Count(calls, c.request), 1) << c.key;
   }
@@ -190,37 +194,60 @@ TEST_F(TuiModel, EnterAndSpaceOpenTheSelectedRow) {
   for (const char* key : {"enter", " "}) {
     MainModel model = account.Model();
     EXPECT_FALSE(IsQuit(Press(model, key)));
-    EXPECT_EQ(model.mode, "tracks") << key;
+    EXPECT_EQ(ModeOf(model), "tracks") << key;
     EXPECT_EQ(model.list.Items().size(), 3u);
   }
 }
 
-TEST_F(TuiModel, EscInTheMainMenuQuits) {
+TEST_F(TuiModel, OnTheMainMenuOnlyTheQuitKeysQuit) {
   MainModel model = account.Model();
-  EXPECT_TRUE(IsQuit(Press(model, "esc")));
-  EXPECT_EQ(model.mode, "main");
+  for (const char* key : {"esc", "backspace"}) {
+    EXPECT_FALSE(IsQuit(Press(model, key))) << key;
+    EXPECT_EQ(ModeOf(model), "main");
+  }
+  EXPECT_TRUE(IsQuit(Press(model, "q")));
+  EXPECT_TRUE(IsQuit(Press(model, "ctrl+c")));
 }
 
-TEST_F(TuiModel, TypedCharactersThatAlsoAct) {
-  // A link to copy: the playlist row.
+TEST_F(TuiModel, WhileASearchIsTypedEveryPrintableKeyIsText) {
   MainModel model = account.Model();
   Press(model, "j");
   ASSERT_EQ(SelectedName(model), "Road Trip");
   Press(model, "s");
   ASSERT_TRUE(model.input.Focused());
   account.ClearRequests();
-  TypeText(model, "c<>+-dsq/");
-  model.runtime->WaitForTasks();
-  EXPECT_EQ(model.input.Value(), "c<>+-dsq/") << "every character is typed into the query";
-  EXPECT_EQ(model.mode, "main") << "d, s, q and / only type while the input has focus";
-  EXPECT_EQ(account.clipboard().Texts().size(), 1u) << "c copied";
-  EXPECT_EQ(model.list.StatusMessage(), "Copying link to Road Trip");
-  const auto calls = account.Calls();
-  EXPECT_EQ(Count(calls, "PUT /me/player/seek"), 2);
-  EXPECT_EQ(Count(calls, "PUT /me/player/volume"), 2);
+  const std::string text = "Artist - Song + Remix c<>dsqpnbSRL/ ";
+  TypeText(model, text);
+  EXPECT_EQ(model.input.Value(), text);
+  EXPECT_EQ(ModeOf(model), "main");
+  EXPECT_TRUE(account.Calls().empty()) << ::testing::PrintToString(account.Calls());
+  EXPECT_TRUE(account.clipboard().Texts().empty());
   EXPECT_FALSE(IsQuit(Press(model, "ctrl+r")));
-  EXPECT_EQ(model.input.Value(), "c<>+-dsq/") << "ctrl+r is no character";
+  EXPECT_EQ(model.input.Value(), text) << "ctrl+r is no character";
   EXPECT_TRUE(IsQuit(Press(model, "ctrl+c"))) << "ctrl+c quits from the input too";
+}
+
+TEST_F(TuiModel, TheFilterIsNotTheSearch) {
+  MainModel model = account.Model("tracks");
+  const std::string first = Names(model)[0];
+  account.ClearRequests();
+  Press(model, "/");
+  EXPECT_FALSE(model.input.Focused());
+  TypeText(model, first + "+-");
+  EXPECT_TRUE(account.Calls().empty()) << "+ and - are text in the filter too: "
+                                       << ::testing::PrintToString(account.Calls());
+  TypeText(model, "");
+  Press(model, "backspace");
+  Press(model, "backspace");
+  Press(model, "enter");
+  EXPECT_EQ(model.list.GetFilterState(), term::FilterState::kFilterApplied);
+  EXPECT_EQ(model.list.VisibleCount(), 1);
+  EXPECT_EQ(ModeOf(model), "tracks");
+  // esc drops the filter and stays in the list.
+  Press(model, "esc");
+  EXPECT_EQ(model.list.GetFilterState(), term::FilterState::kUnfiltered);
+  EXPECT_EQ(ModeOf(model), "tracks");
+  EXPECT_EQ(model.list.VisibleCount(), 3);
 }
 
 TEST_F(TuiModel, EscLeavesTheSearchInput) {
@@ -232,52 +259,67 @@ TEST_F(TuiModel, EscLeavesTheSearchInput) {
   EXPECT_FALSE(IsQuit(cmd));
   EXPECT_FALSE(model.input.Focused());
   EXPECT_EQ(model.input.Value(), "");
-  EXPECT_EQ(model.mode, "main");
+  EXPECT_EQ(ModeOf(model), "main");
   EXPECT_EQ(SelectedName(model), "Road Trip") << "the list stays as it was";
-  // Without focus, esc goes back (and from the main menu, quits).
-  EXPECT_TRUE(IsQuit(Press(model, "esc")));
 }
 
 TEST_F(TuiModel, EnterRunsTheSearch) {
   const std::string artist = emulator::Catalogue::Standard().artists()[0].name;
   MainModel model = account.Model("tracks");
-  Press(model, "/");
-  EXPECT_TRUE(model.list.SettingFilter()) << "/ also opens the list's filter";
+  Press(model, "s");
   TypeText(model, artist);
-  EXPECT_NE(Screen(model).find("$ " + artist), std::string::npos) << "the input under the frame";
+  EXPECT_NE(Screen(model).find("Search: " + artist), std::string::npos) << "the input under the frame";
   account.ClearRequests();
   EXPECT_FALSE(IsQuit(Press(model, "enter")));
-  EXPECT_EQ(model.mode, "search");
-  EXPECT_EQ(model.search, artist);
+  EXPECT_EQ(ModeOf(model), "search");
+  EXPECT_EQ(model.list.Title(), "Search: " + artist);
+  EXPECT_EQ(model.opened.search, artist);
   EXPECT_FALSE(model.input.Focused());
   EXPECT_EQ(model.input.Value(), "");
   EXPECT_EQ(Names(model), (std::vector<std::string>{"Tracks", "Albums", "Artists", "Playlists"}));
   EXPECT_EQ(model.list.Index(), 0);
-  ASSERT_NE(model.searchResults, nullptr);
-  EXPECT_FALSE(model.searchResults->Artists->items.empty());
+  ASSERT_NE(model.opened.searchResults, nullptr);
+  EXPECT_FALSE(model.opened.searchResults->Artists->items.empty());
   const auto calls = account.Calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0].rfind("GET /search?", 0), 0u) << calls[0];
 }
 
-TEST_F(TuiModel, AFailedSearchEndsTheInterface) {
+TEST_F(TuiModel, FailuresShowInTheStatusLineAndTheListStays) {
   MainModel model = account.Model();
   Press(model, "s");
-  // The empty query: the service refuses it.
-  EXPECT_TRUE(IsQuit(Press(model, "enter")));
+  TypeText(model, "x");
+  account.emu().AddFault("GET", "/v1/search", emulator::Fault::ServerError(500));
+  EXPECT_FALSE(IsQuit(Press(model, "enter")));
+  EXPECT_EQ(ModeOf(model), "main");
+  EXPECT_EQ(model.list.StatusMessage().rfind("Cannot open search: ", 0), 0u) << model.list.StatusMessage();
+
+  account.emu().AddFault("GET", "/v1/me/player/devices", emulator::Fault::ServerError(500));
+  EXPECT_FALSE(IsQuit(Press(model, "d")));
+  EXPECT_EQ(ModeOf(model), "main");
+  EXPECT_EQ(model.list.StatusMessage().rfind("Cannot open devices: ", 0), 0u) << model.list.StatusMessage();
+  // The next key takes the message away.
+  Press(model, "j");
+  EXPECT_EQ(model.list.StatusMessage(), "");
 }
 
-TEST_F(TuiModel, DeviceKeyFromAnyListAndItsFailure) {
+TEST_F(TuiModel, RefusalsReadInPlainWords) {
+  emulator::WorldSetup s = SmallLibrary();
+  (*s.devices)[0].supports_volume = false;
+  ASSERT_TRUE(account.emu().Apply(s).ok());
+  MainModel model = account.Model();
+  Press(model, "+");
+  EXPECT_EQ(model.list.StatusMessage(), "Cannot change the volume: this device cannot change its volume");
+}
+
+TEST_F(TuiModel, DeviceKeyFromAnyList) {
   MainModel model = account.Model();
   Press(model, "enter");
   Press(model, "j");
   Press(model, "d");
-  EXPECT_EQ(model.mode, "devices");
+  EXPECT_EQ(ModeOf(model), "devices");
   EXPECT_EQ(Names(model), (std::vector<std::string>{"Kitchen"}));
-  EXPECT_EQ(model.list.StatusMessage(), "Setting view to devices");
-
-  account.emu().AddFault("GET", "/v1/me/player/devices", emulator::Fault::ServerError(500));
-  EXPECT_TRUE(IsQuit(Press(model, "d")));
+  EXPECT_EQ(model.list.Title(), "Devices · 1");
 }
 
 TEST_F(TuiModel, MouseWheelMovesTheCursor) {
@@ -289,81 +331,44 @@ TEST_F(TuiModel, MouseWheelMovesTheCursor) {
   EXPECT_EQ(model.list.Index(), 1);
 }
 
-spotify::CurrentlyPlaying Playing(const std::string& name, std::vector<std::string> artists, std::int64_t progress,
-                                  std::int64_t duration) {
-  spotify::CurrentlyPlaying record;
-  record.is_playing = true;
-  record.progress_ms = progress;
-  spotify::Track track;
-  track.name = name;
-  track.duration_ms = duration;
-  std::vector<spotify::SimplifiedArtist> list;
-  for (const auto& a : artists) list.push_back({.name = a});
-  track.artists = list;
-  record.item = track;
-  return record;
+TEST_F(TuiModel, CtrlZSuspends) {
+  MainModel model = account.Model();
+  const term::Cmd cmd = Press(model, "ctrl+z");
+  const auto msgs = term::RunNow(cmd);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_TRUE(msgs[0].Is<term::SuspendMsg>());
 }
 
-// The tick picks up what the poller published; the animation frames then write the line.
-TEST_F(TuiModel, NowPlayingLine) {
-  struct Case {
-    spotify::CurrentlyPlaying record;
-    std::string context;
-    std::string head, tail;
-    double fraction;
-  };
-  const Case cases[] = {
-      {Playing("Song", {"Ada", "Bo"}, 61500, 200400), "Road Trip", "Now playing Song by Ada - ",
-       " 1m2s/3m20s : Road Trip", 61500.0 / 200400.0},
-      {Playing("Quiet", {}, 0, 45000), "", "Now playing Quiet by  - ", " 0s/45s : ", 0},
-      {Playing("Long", {"Cy"}, 3612000, 7200000), "", "Now playing Long by Cy - ",
-       " 1h0m12s/2h0m0s : ", 3612000.0 / 7200000.0},
-  };
-  for (const Case& c : cases) {
-    MainModel model = account.Model();
-    model.runtime->board->Publish({std::make_shared<const spotify::CurrentlyPlaying>(c.record), c.context});
-    const term::Cmd tick = Send(model, tui::PlaybackTick{});
-    ASSERT_EQ(tick.kind(), term::Cmd::Kind::kBatch);
-    ASSERT_EQ(tick.children().size(), 2u) << "a new tick and the animation";
-    EXPECT_EQ(tick.children()[0].kind(), term::Cmd::Kind::kTick);
-    EXPECT_DOUBLE_EQ(model.progress.Percent(), c.fraction);
-    EXPECT_EQ(model.playbackContext, c.context);
-    EXPECT_EQ(model.list.StatusMessage(), "") << "the line comes with the frames";
-
-    // Run the animation until the bar settles.
-    std::vector<term::Msg> frames = term::RunNow(tick.children()[1]);
-    int count = 0;
-    while (!frames.empty() && count < 1000) {
-      term::Cmd next = Send(model, frames.front());
-      ++count;
-      EXPECT_EQ(model.list.StatusMessage(), c.head + model.progress.View() + c.tail);
-      frames = next ? term::RunNow(next) : std::vector<term::Msg>{};
-    }
-    if (c.fraction > 0) {
-      EXPECT_GT(count, 1) << "the bar moves over several frames";
-    }
-    EXPECT_FALSE(model.progress.IsAnimating());
-    EXPECT_NE(Screen(model).find(c.head.substr(0, 20)), std::string::npos);
-  }
+// The tick picks up what the poller published: the line under the frame, the playing track marked.
+TEST_F(TuiModel, NowPlayingLineAndMark) {
+  MainModel model = account.Model("tracks");
+  const std::string id = account.emu().SavedTrackIds()[1];
+  auto state = std::make_shared<spotify::PlaybackState>();
+  spotify::Track track;
+  track.name = Names(model)[1];
+  track.id = id;
+  track.duration_ms = 200400;
+  track.artists = std::vector<spotify::SimplifiedArtist>{{.name = "Ada"}};
+  state->item = track;
+  state->progress_ms = 61500;
+  state->is_playing = false;
+  model.runtime->board->Publish(
+      {.playing = state, .context = "Road Trip", .fetched = std::chrono::steady_clock::now()});
+  const term::Cmd tick = Send(model, tui::PlaybackTick{});
+  EXPECT_EQ(tick.kind(), term::Cmd::Kind::kTick) << "no animation: the clock moves the bar";
+  const std::string screen = Screen(model);
+  EXPECT_NE(screen.find("⏸ Paused: " + track.name + " by Ada"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("1m2s/3m20s"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("♪ " + track.name), std::string::npos) << "the playing track is marked\n" << screen;
 }
 
 TEST_F(TuiModel, NothingPublishedKeepsTheTicksGoing) {
   MainModel model = account.Model();
   const term::Cmd tick = Send(model, tui::PlaybackTick{});
   EXPECT_EQ(tick.kind(), term::Cmd::Kind::kTick);
-  EXPECT_EQ(model.playing, nullptr);
+  EXPECT_EQ(model.playing.playing, nullptr);
   EXPECT_EQ(model.Init().kind(), term::Cmd::Kind::kTick);
-
-  // A paused record is never published, so the line keeps the last one that played.
-  model.runtime->board->Publish(
-      {std::make_shared<const spotify::CurrentlyPlaying>(Playing("A", {"B"}, 1000, 2000)), "ctx"});
-  Send(model, tui::PlaybackTick{});
-  const auto shown = model.playing;
-  spotify::CurrentlyPlaying paused = Playing("C", {"D"}, 0, 1000);
-  paused.is_playing = false;
-  model.runtime->board->Publish({std::make_shared<const spotify::CurrentlyPlaying>(paused), ""});
-  EXPECT_EQ(Send(model, tui::PlaybackTick{}).kind(), term::Cmd::Kind::kTick);
-  EXPECT_EQ(model.playing, shown);
+  EXPECT_NE(Screen(model).find("Nothing playing"), std::string::npos);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class TuiNavigation : public ::testing::Test {
       const term::Cmd cmd = Press(model, step.key);
       model.runtime->WaitForTasks();
       EXPECT_FALSE(IsQuit(cmd));
-      EXPECT_EQ(model.mode, step.mode);
+      EXPECT_EQ(ModeOf(model), step.mode);
       const auto calls = account.Calls();
       if (step.asked.empty()) {
         EXPECT_TRUE(calls.empty()) << calls.front();
@@ -89,7 +89,7 @@ TEST_F(TuiNavigation, LibraryModesForwardAndBack) {
                   {"", "enter", "artist", "/albums"},
                   {"", "enter", "artistalbum", "/tracks"},
                   {"", "backspace", "artist", "/albums"},
-                  {"", "q", "artists", "GET /me/following"},
+                  {"", "esc", "artists", "GET /me/following"},
                   {"", "esc", "main", "GET /me/albums"},
                   {"Road Trip", "enter", "playlist", "GET /playlists/" + playlist_id + "/items"},
                   {"", "esc", "main", "GET /me/tracks"},
@@ -97,11 +97,11 @@ TEST_F(TuiNavigation, LibraryModesForwardAndBack) {
                   {"", "esc", "main", "GET /me/playlists"},
               });
   // What navigation remembered on the way.
-  EXPECT_EQ(model.playlist.id, playlist_id);
-  ASSERT_TRUE(model.artist.id.has_value());
-  EXPECT_NE(cat.FindArtist(*model.artist.id), nullptr);
-  ASSERT_TRUE(model.album.id.has_value());
-  EXPECT_NE(cat.FindAlbum(*model.album.id), nullptr);
+  EXPECT_EQ(model.opened.playlist.id, playlist_id);
+  ASSERT_TRUE(model.opened.artist.id.has_value());
+  EXPECT_NE(cat.FindArtist(*model.opened.artist.id), nullptr);
+  ASSERT_TRUE(model.opened.album.id.has_value());
+  EXPECT_NE(cat.FindAlbum(*model.opened.album.id), nullptr);
 }
 
 TEST_F(TuiNavigation, OpeningAListSelectsItsFirstRow) {
@@ -113,8 +113,8 @@ TEST_F(TuiNavigation, OpeningAListSelectsItsFirstRow) {
   Press(model, "j");
   Press(model, "j");
   Press(model, "esc");
-  EXPECT_EQ(model.list.Index(), 0);
-  EXPECT_EQ(SelectedName(model), "Saved Tracks");
+  EXPECT_EQ(SelectedName(model), "Road Trip") << "going back returns to the row that was selected";
+  EXPECT_EQ(model.list.Title(), "MELKO");
 }
 
 TEST_F(TuiNavigation, SearchModesForwardAndBack) {
@@ -124,11 +124,11 @@ TEST_F(TuiNavigation, SearchModesForwardAndBack) {
   Press(model, "s");
   TypeText(model, artist);
   Press(model, "enter");
-  ASSERT_EQ(model.mode, "search");
-  ASSERT_FALSE(model.searchResults->Albums->items.empty());
-  ASSERT_FALSE(model.searchResults->Artists->items.empty());
-  ASSERT_FALSE(model.searchResults->Tracks->items.empty());
-  const auto albums_page = model.searchResults->Albums;
+  ASSERT_EQ(ModeOf(model), "search");
+  ASSERT_FALSE(model.opened.searchResults->Albums->items.empty());
+  ASSERT_FALSE(model.opened.searchResults->Artists->items.empty());
+  ASSERT_FALSE(model.opened.searchResults->Tracks->items.empty());
+  const auto albums_page = model.opened.searchResults->Albums;
 
   Walk(model, {
                   {"Tracks", "enter", "searchtracks", ""},
@@ -147,8 +147,8 @@ TEST_F(TuiNavigation, SearchModesForwardAndBack) {
                   {"", "esc", "search", "GET /search?"},
                   {"", "esc", "main", "GET /me/tracks"},
               });
-  EXPECT_EQ(model.search, artist);
-  EXPECT_NE(model.searchResults->Albums, albums_page) << "going back to the search menu replaced the results";
+  EXPECT_EQ(model.opened.search, artist);
+  EXPECT_NE(model.opened.searchResults->Albums, albums_page) << "going back to the search menu replaced the results";
 }
 
 TEST_F(TuiNavigation, SearchedPlaylists) {
@@ -159,14 +159,14 @@ TEST_F(TuiNavigation, SearchedPlaylists) {
   Press(model, "enter");
   SelectRow(model, "Playlists");
   Press(model, "enter");
-  ASSERT_EQ(model.mode, "searchplaylsits");
+  ASSERT_EQ(ModeOf(model), "searchplaylsits");
   SelectRow(model, found.name);
   Walk(model, {
                   {"", "enter", "searchplaylist", "GET /playlists/" + found.id + "/items"},
                   {"", "esc", "searchplaylsits", ""},
                   {found.name, "enter", "searchplaylist", "GET /playlists/" + found.id + "/items"},
               });
-  EXPECT_EQ(model.playlist.id, found.id);
+  EXPECT_EQ(model.opened.playlist.id, found.id);
   // Selecting a track there plays the found playlist from that row.
   Press(model, "j");
   account.ClearRequests();
@@ -177,7 +177,7 @@ TEST_F(TuiNavigation, SearchedPlaylists) {
   EXPECT_EQ(requests[0].method + " " + requests[0].path, "PUT /v1/me/player/play");
   EXPECT_EQ(requests[0].Json()["context_uri"], "spotify:playlist:" + found.id);
   EXPECT_EQ(requests[0].Json()["offset"]["position"], 1);
-  EXPECT_EQ(model.mode, "searchplaylist") << "playing leaves the list as it is";
+  EXPECT_EQ(ModeOf(model), "searchplaylist") << "playing leaves the list as it is";
 }
 
 nlohmann::json PlayBody(TuiAccount& account) {
@@ -219,7 +219,7 @@ TEST_F(TuiNavigation, AlbumTracksPlayTheAlbum) {
   SelectRow(model, "Albums");
   Press(model, "enter");
   Press(model, "enter");
-  ASSERT_EQ(model.mode, "album");
+  ASSERT_EQ(ModeOf(model), "album");
   ASSERT_GE(model.list.Items().size(), 6u);
   Press(model, "l");
   Press(model, "j");
@@ -227,7 +227,7 @@ TEST_F(TuiNavigation, AlbumTracksPlayTheAlbum) {
   Press(model, "enter");
   model.runtime->WaitForTasks();
   const nlohmann::json body = PlayBody(account);
-  EXPECT_EQ(body["context_uri"], model.album.uri);
+  EXPECT_EQ(body["context_uri"], model.opened.album.uri);
   EXPECT_EQ(body["offset"]["position"], 5);
 }
 
@@ -238,7 +238,7 @@ TEST_F(TuiNavigation, SavedTracksPlayThroughTheRadioPlaylist) {
   account.ClearRequests();
   Press(model, "enter");
   model.runtime->WaitForTasks();
-  EXPECT_EQ(model.mode, "tracks");
+  EXPECT_EQ(ModeOf(model), "tracks");
   const nlohmann::json body = PlayBody(account);
   ASSERT_TRUE(body.is_object()) << ::testing::PrintToString(account.Calls());
 }
@@ -279,8 +279,8 @@ TEST_F(TuiNavigation, SelectingADeviceGoesBackToTheMainMenu) {
   account.ClearRequests();
   EXPECT_FALSE(IsQuit(Press(model, "enter")));
   model.runtime->WaitForTasks();
-  EXPECT_EQ(model.mode, "main");
-  EXPECT_EQ(model.list.StatusMessage(), "Setting view to main");
+  EXPECT_EQ(ModeOf(model), "main");
+  EXPECT_EQ(model.list.StatusMessage(), "Playing on Living Room");
   EXPECT_EQ(Names(model), (std::vector<std::string>{"Saved Tracks", "Albums", "Artists", "Road Trip"}));
   EXPECT_EQ(model.list.Index(), 1) << "the selection stays where it was";
   const auto calls = account.Calls();
@@ -290,7 +290,7 @@ TEST_F(TuiNavigation, SelectingADeviceGoesBackToTheMainMenu) {
   EXPECT_EQ(account.emu().Player().device_id, "e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1");
 }
 
-TEST_F(TuiNavigation, ABuilderErrorEndsTheInterfaceAndKeepsTheList) {
+TEST_F(TuiNavigation, ABuilderErrorIsShownAndKeepsTheList) {
   struct Case {
     std::string start_row;  // selected in the main menu first (and opened when `open` is set)
     bool open;
@@ -299,10 +299,10 @@ TEST_F(TuiNavigation, ABuilderErrorEndsTheInterfaceAndKeepsTheList) {
     std::string mode_after;
   };
   const Case cases[] = {
-      {"Saved Tracks", false, "enter", "/v1/me/tracks", "tracks"},
-      {"Albums", true, "enter", "/v1/albums/*", "album"},
+      {"Saved Tracks", false, "enter", "/v1/me/tracks", "main"},
+      {"Albums", true, "enter", "/v1/albums/*", "albums"},
       {"Albums", true, "esc", "/v1/me/playlists", "main"},
-      {"Artists", true, "enter", "/v1/artists/*", "artist"},
+      {"Artists", true, "enter", "/v1/artists/*", "artists"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
@@ -313,22 +313,30 @@ TEST_F(TuiNavigation, ABuilderErrorEndsTheInterfaceAndKeepsTheList) {
     account.emu().AddFault("GET", c.failing, emulator::Fault::ServerError(500));
     const term::Cmd cmd = Press(model, c.key);
     account.emu().ClearFaults();
+    EXPECT_FALSE(IsQuit(cmd));
     if (c.failing == "/v1/me/playlists") {
-      // The main menu never fails: its playlists are left out and the error written out.
-      EXPECT_FALSE(IsQuit(cmd));
+      // The main menu never fails: its playlists are left out and the status line says why.
       EXPECT_EQ(Names(model), (std::vector<std::string>{"Saved Tracks", "Albums", "Artists"}));
-      EXPECT_FALSE(account.account().Out().empty());
+      EXPECT_EQ(model.list.StatusMessage().rfind("Some of the library could not be loaded: ", 0), 0u);
+      EXPECT_TRUE(account.account().Out().empty()) << "nothing on the screen behind the interface";
       continue;
     }
-    EXPECT_TRUE(IsQuit(cmd));
-    EXPECT_EQ(model.mode, c.mode_after) << "the mode was set before the builder ran";
+    EXPECT_EQ(ModeOf(model), c.mode_after) << "the list and its mode stay as they were";
     EXPECT_EQ(Names(model), before) << "the list stays as it was";
+    EXPECT_EQ(model.list.StatusMessage().rfind("Cannot open ", 0), 0u) << model.list.StatusMessage();
   }
 }
 
 TEST_F(TuiNavigation, AnEmptyListHasNothingToSelect) {
-  MainModel model = account.Model("nothing");
-  EXPECT_EQ(model.mode, "nothing");
+  emulator::WorldSetup empty;
+  empty.saved_tracks = 0;
+  empty.saved_albums = 0;
+  empty.followed_artists = 0;
+  empty.clear_playlists = true;
+  ASSERT_TRUE(account.emu().Apply(empty).ok());
+  MainModel model = account.Model("main");
+  EXPECT_EQ(ModeOf(model), "main");
+  EXPECT_NE(Screen(model).find("Your library is empty"), std::string::npos) << "an empty list says what is empty";
   EXPECT_TRUE(model.list.Items().empty());
   account.ClearRequests();
   for (const char* key : {"enter", " ", "ctrl+r", "c", "j", "l", "G"}) EXPECT_FALSE(IsQuit(Press(model, key))) << key;
@@ -336,9 +344,8 @@ TEST_F(TuiNavigation, AnEmptyListHasNothingToSelect) {
   EXPECT_TRUE(account.Calls().empty());
   EXPECT_EQ(model.list.StatusMessage(), "");
   EXPECT_TRUE(account.clipboard().Texts().empty());
-  // An unknown mode stays where it is on going back.
   EXPECT_FALSE(IsQuit(Press(model, "esc")));
-  EXPECT_EQ(model.mode, "nothing");
+  EXPECT_EQ(ModeOf(model), "main");
 }
 
 }  // namespace

@@ -44,67 +44,97 @@ TEST_F(TuiPlayback, PublishesThePlayingRecordWithItsContextName) {
     std::string uri;
     std::string name;     // published context name
     std::string request;  // the lookup, "" for none
+    std::string query;    // its query
   };
   const std::vector<Case> cases = {
-      {"spotify:album:" + album.id, album.name, "GET /albums/" + album.id},
-      {"spotify:artist:" + artist.id, artist.name, "GET /artists/" + artist.id},
-      {"setup:playlist:0", "Road Trip", "GET /playlists/"},
-      {"spotify:user:ada:collection", "", ""},
-      {"", "", ""},
+      {"spotify:album:" + album.id, album.name, "GET /albums/" + album.id, ""},
+      {"spotify:artist:" + artist.id, artist.name, "GET /artists/" + artist.id, ""},
+      {"setup:playlist:0", "Road Trip", "GET /playlists/", "?fields=name"},  // the name only
+      {"spotify:user:ada:collection", "", "", ""},
+      {"", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
     Play(c.uri);
-    tui::PollOnce(account.ctx(), account.commands(), board);
+    tui::PlaybackPoller poller(account.ctx(), account.commands(), board);
+    ASSERT_TRUE(poller.PollOnce().ok());
     const auto snapshot = board.Read();
     ASSERT_NE(snapshot.playing, nullptr);
     EXPECT_TRUE(snapshot.playing->is_playing);
     EXPECT_EQ(snapshot.context, c.name);
-    const auto calls = account.Calls();
+    auto calls = account.Calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0], "GET /me/player/currently-playing");
+    EXPECT_EQ(calls[0], "GET /me/player");
     if (c.request.empty()) {
       EXPECT_EQ(calls.size(), 1u) << ::testing::PrintToString(calls);
     } else {
       ASSERT_EQ(calls.size(), 2u);
       EXPECT_EQ(calls[1].rfind(c.request, 0), 0u) << calls[1];
-      EXPECT_EQ(calls[1].find('?'), std::string::npos) << "no query parameters";
+      EXPECT_EQ(calls[1].substr(calls[1].find('?') == std::string::npos ? calls[1].size() : calls[1].find('?')),
+                c.query);
     }
+    // The name is asked for once per context, not with every poll.
+    account.ClearRequests();
+    ASSERT_TRUE(poller.PollOnce().ok());
+    EXPECT_EQ(account.Calls(), (std::vector<std::string>{"GET /me/player"}));
+    EXPECT_EQ(board.Read().context, c.name);
   }
 }
 
-TEST_F(TuiPlayback, PublishesNothingUnlessSomethingPlays) {
+TEST_F(TuiPlayback, PublishesWhatIsLoadedPausedOrNotAndKeepsItOnAFailure) {
   const auto& album = Cat().albums()[2];
   Play("spotify:album:" + album.id);
-  tui::PollOnce(account.ctx(), account.commands(), board);
-  const auto seen = board.Read();
-  ASSERT_NE(seen.playing, nullptr);
+  tui::PlaybackPoller poller(account.ctx(), account.commands(), board);
+  ASSERT_TRUE(poller.PollOnce().ok());
+  ASSERT_NE(board.Read().playing, nullptr);
 
-  // Paused, stopped, or the request fails: what was published stays.
+  // Paused reads as paused.
   Play("spotify:album:" + album.id, /*playing=*/false);
-  tui::PollOnce(account.ctx(), account.commands(), board);
-  EXPECT_EQ(board.Read().playing, seen.playing);
+  ASSERT_TRUE(poller.PollOnce().ok());
+  ASSERT_NE(board.Read().playing, nullptr);
+  EXPECT_FALSE(board.Read().playing->is_playing);
+  EXPECT_EQ(board.Read().context, album.name);
 
+  // A failed request publishes nothing and is reported, so that the poller can back off.
+  const auto seen = board.Read();
+  account.emu().AddFault("GET", "/v1/me/player", emulator::Fault::ServerError(503));
+  EXPECT_FALSE(poller.PollOnce().ok());
+  EXPECT_EQ(board.Read().serial, seen.serial);
+
+  // Nothing loaded: nothing shown.
   emulator::WorldSetup stop;
   stop.clear_playback = true;
   ASSERT_TRUE(account.emu().Apply(stop).ok());
-  tui::PollOnce(account.ctx(), account.commands(), board);
-  EXPECT_EQ(board.Read().playing, seen.playing);
-
-  Play("spotify:album:" + album.id);
-  account.emu().AddFault("GET", "/v1/me/player/currently-playing", emulator::Fault::ServerError(503));
-  tui::PollOnce(account.ctx(), account.commands(), board);
-  EXPECT_EQ(board.Read().playing, seen.playing);
-  EXPECT_EQ(board.Read().context, album.name);
+  ASSERT_TRUE(poller.PollOnce().ok());
+  EXPECT_EQ(board.Read().playing, nullptr);
 }
 
-TEST_F(TuiPlayback, AFailedContextLookupPublishesAnEmptyName) {
+TEST_F(TuiPlayback, AFailedContextLookupPublishesAnEmptyNameAndAsksAgain) {
   const auto& album = Cat().albums()[2];
   Play("spotify:album:" + album.id);
   account.emu().AddFault("GET", "/v1/albums/*", emulator::Fault::ServerError(500));
-  tui::PollOnce(account.ctx(), account.commands(), board);
+  tui::PlaybackPoller poller(account.ctx(), account.commands(), board);
+  ASSERT_TRUE(poller.PollOnce().ok());
   ASSERT_NE(board.Read().playing, nullptr);
   EXPECT_EQ(board.Read().context, "");
+  ASSERT_TRUE(poller.PollOnce().ok());
+  EXPECT_EQ(board.Read().context, album.name);
+}
+
+TEST(TuiPlaybackClock, ThePositionMovesByTheLocalClockWhilePlaying) {
+  tui::PlaybackBoard::Snapshot s;
+  auto state = std::make_shared<spotify::PlaybackState>();
+  spotify::Track track;
+  track.duration_ms = 10000;
+  state->item = track;
+  state->progress_ms = 4000;
+  state->is_playing = true;
+  s.playing = state;
+  s.fetched = std::chrono::steady_clock::time_point(std::chrono::seconds(100));
+  EXPECT_EQ(tui::PositionAt(s, s.fetched + std::chrono::milliseconds(2500)), 6500);
+  EXPECT_EQ(tui::PositionAt(s, s.fetched + std::chrono::seconds(60)), 10000) << "never past the end";
+  state->is_playing = false;
+  EXPECT_EQ(tui::PositionAt(s, s.fetched + std::chrono::seconds(3)), 4000) << "paused stands still";
 }
 
 TEST_F(TuiPlayback, ContextNames) {
@@ -117,7 +147,7 @@ TEST_F(TuiPlayback, ContextNames) {
                         {"", "album", true},
                         {"spotify:album", "album", true},
                         {"spotify:show:x", "show", false},
-                        {"a:b:c", "collection", false}};
+                        {"spotify:user:ada:collection", "collection", false}};
   for (const Case& c : cases) {
     spotify::CurrentlyPlaying record;
     if (c.uri) record.context = spotify::PlaybackContext{.type = c.type, .uri = *c.uri};
@@ -150,28 +180,42 @@ TEST_F(TuiPlayback, ThePollerRunsUntilShutDown) {
   EXPECT_EQ(account.Calls().size(), after) << "nothing polls after the shutdown";
 }
 
-TEST(TuiNowPlaying, LineFormat) {
-  spotify::CurrentlyPlaying record;
-  record.progress_ms = 61500;
+TEST(TuiNowPlaying, TheLineFitsTheWidthTheBarGivingWayFirst) {
+  tui::PlaybackBoard::Snapshot s;
+  auto state = std::make_shared<spotify::PlaybackState>();
   spotify::Track track;
   track.name = "Song";
   track.duration_ms = 200400;
   track.artists = std::vector<spotify::SimplifiedArtist>{{.name = "Ada"}, {.name = "Bo"}};
-  record.item = track;
-  EXPECT_EQ(tui::NowPlayingLine(record, "BAR", "Road Trip"), "Now playing Song by Ada - BAR 1m2s/3m20s : Road Trip");
-  EXPECT_EQ(tui::NowPlayingLine(record, "BAR", ""), "Now playing Song by Ada - BAR 1m2s/3m20s : ");
-  EXPECT_DOUBLE_EQ(tui::PlayedFraction(record), 61500.0 / 200400.0);
+  state->item = track;
+  state->is_playing = true;
+  state->shuffle_state = true;
+  state->repeat_state = "context";
+  state->device = spotify::Device{.volume_percent = 40};
+  s.playing = state;
+  s.context = "Road Trip";
+  term::ProgressBar bar;
+  bar.show_percentage = false;
+  auto plain = [](const std::string& line) { return term::Grid::Parse(line, 200, 1).Line(0); };
+  const std::string wide = plain(tui::NowPlayingLine(s, 61500, bar, 120));
+  EXPECT_EQ(wide.rfind("▶ Song by Ada ", 0), 0u) << wide;
+  EXPECT_NE(wide.find(" 1m2s/3m20s · vol 40% · shuffle · repeat context · Road Trip"), std::string::npos) << wide;
+  EXPECT_LE(term::StringWidth(wide), 120);
+  // At 76 cells the bar is shorter and everything else still fits.
+  const std::string narrow = plain(tui::NowPlayingLine(s, 61500, bar, 76));
+  EXPECT_LE(term::StringWidth(narrow), 76) << narrow;
+  EXPECT_NE(narrow.find("Song by Ada"), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("1m2s/3m20s"), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("█"), std::string::npos) << narrow;
+  // Very narrow: the text is cut last, the time stays.
+  const std::string tiny = plain(tui::NowPlayingLine(s, 61500, bar, 20));
+  EXPECT_LE(term::StringWidth(tiny), 20) << tiny;
+  EXPECT_NE(tiny.find("1m2s/3m20s"), std::string::npos) << tiny;
 
-  track.artists.reset();
-  record.item = track;
-  EXPECT_EQ(tui::NowPlayingLine(record, "", "x"), "Now playing Song by  -  1m2s/3m20s : x");
-
-  spotify::Episode episode;
-  episode.name = "Talk";
-  episode.duration_ms = 0;
-  record.item = episode;
-  EXPECT_EQ(tui::NowPlayingLine(record, "B", ""), "Now playing Talk by  - B 1m2s/0s : ");
-  EXPECT_EQ(tui::PlayedFraction(record), 0) << "no length, no fraction";
+  state->is_playing = false;
+  EXPECT_EQ(plain(tui::NowPlayingLine(s, 0, bar, 120)).rfind("⏸ Paused: Song", 0), 0u);
+  s.playing = nullptr;
+  EXPECT_EQ(tui::NowPlayingLine(s, 0, bar, 120), "Nothing playing");
 }
 
 }  // namespace

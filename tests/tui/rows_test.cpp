@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tui/keys.hpp"
 #include "tui/main_item.hpp"
 
@@ -93,6 +95,8 @@ TEST(TuiRows, RecordsWithoutArtistsStillMakeReadableRows) {
   saved.album.name = "Anonymous";
   saved.album.total_tracks = 9;
   EXPECT_EQ(SavedAlbumRow(saved).Desc, "9 tracks");
+  saved.album.total_tracks = 1;
+  EXPECT_EQ(SavedAlbumRow(saved).Desc, "1 track") << "singular for one";
   spotify::SimplifiedAlbum album;
   album.name = "Nobody's";
   album.album_type = "single";
@@ -153,26 +157,34 @@ TEST(TuiRows, ArtistRowsWithAndWithoutGenres) {
   artist.genres = std::vector<std::string>{"jazz", "free jazz"};
   artist.popularity = 67;
   MainItem row = ArtistRow(artist);
-  EXPECT_EQ(row.Desc, "1234 followers, genres: [jazz free jazz], popularity: 67");
+  EXPECT_EQ(row.Desc, "1234 followers, genres: jazz, free jazz, popularity: 67");
   EXPECT_EQ(row.ID, "ada-id");
   EXPECT_TRUE(std::holds_alternative<spotify::SimplifiedArtist>(row.SpotifyItem));
 
   artist.genres = std::vector<std::string>{};
-  EXPECT_EQ(ArtistRow(artist).Desc, "1234 followers, genres: [], popularity: 67");
+  EXPECT_EQ(ArtistRow(artist).Desc, "1234 followers, popularity: 67");
+  artist.followers = spotify::Followers{.href = std::nullopt, .total = 1};
+  EXPECT_EQ(ArtistRow(artist).Desc, "1 follower, popularity: 67");
   artist.genres.reset();
   artist.followers.reset();
   artist.popularity.reset();
-  EXPECT_EQ(ArtistRow(artist).Desc, "0 followers, genres: [], popularity: 0") << "members a restricted app lacks";
+  // Members a restricted application does not get are left out, not shown as 0.
+  EXPECT_EQ(ArtistRow(artist).Desc, "artist");
 }
 
 TEST(TuiRows, DeviceAndPlaylistRows) {
   spotify::Device device;
   device.name = "Kitchen";
   device.id = "abc";
-  EXPECT_EQ(DeviceRow(device).Desc, "abc - active: false");
+  device.type = "Speaker";
+  device.volume_percent = 30;
+  EXPECT_EQ(DeviceRow(device).Desc, "Speaker, volume 30%");
   device.is_active = true;
-  EXPECT_EQ(DeviceRow(device).Desc, "abc - active: true");
-  EXPECT_EQ(DeviceRow(device).FilterValue(), "Kitchenabc - active: true");
+  EXPECT_EQ(DeviceRow(device).Desc, "Speaker, volume 30%, playing now");
+  device.supports_volume = false;
+  device.is_restricted = true;
+  EXPECT_EQ(DeviceRow(device).Desc, "Speaker, cannot be controlled, playing now");
+  EXPECT_EQ(DeviceRow(device).FilterValue(), "KitchenSpeaker, cannot be controlled, playing now");
   EXPECT_EQ(DeviceRow(device).ID, "");
 
   spotify::SimplifiedPlaylist playlist;
@@ -188,24 +200,54 @@ TEST(TuiRows, DeviceAndPlaylistRows) {
   EXPECT_FALSE(hidden.Name.empty());
 }
 
-TEST(TuiHelp, ShortAndFullLists) {
-  auto entries = [](const std::vector<term::KeyBinding>& bindings) {
+TEST(TuiRows, RowsKeepOnlyWhatTheyShowAndActOn) {
+  spotify::Track track;
+  track.name = "Song";
+  track.id = "t1";
+  track.uri = "spotify:track:t1";
+  track.external_urls = spotify::ExternalUrls{{"spotify", "https://open.spotify.com/track/t1"}};
+  track.artists = std::vector<spotify::SimplifiedArtist>{{.href = "https://api/artists/a1", .id = "a1", .name = "Ada"}};
+  track.preview_url = "https://p.scdn.co/mp3-preview/long-address";
+  track.album = spotify::SimplifiedAlbum{.images = std::vector<spotify::Image>(3), .name = "Album"};
+  spotify::PlaylistItem item;
+  item.item = track;
+  item.added_at = "2024-01-01T00:00:00Z";
+  const MainItem row = PlaylistItemRow(item);
+  const auto* kept = spotify::TrackOf(std::get<spotify::PlaylistItem>(row.SpotifyItem));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->album.has_value());
+  EXPECT_FALSE(kept->preview_url.has_value());
+  EXPECT_FALSE((*kept->artists)[0].href.has_value());
+  // What the row acts on stays: ids, names, the link and the uri.
+  EXPECT_EQ(kept->id, "t1");
+  EXPECT_EQ(kept->uri, "spotify:track:t1");
+  EXPECT_EQ((*kept->artists)[0].id, "a1");
+  EXPECT_EQ(kept->external_urls->at("spotify"), "https://open.spotify.com/track/t1");
+  EXPECT_EQ(row.Desc.rfind("Ada - ", 0), 0u);
+}
+
+TEST(TuiHelp, ShortAndFullListsComeFromTheKeyTable) {
+  std::vector<std::string> full, short_only;
+  for (const KeyRow& row : KeyTable()) {
+    if (row.help_key.empty()) continue;
+    full.push_back(row.help_key + " " + row.help);
+    if (row.short_help) short_only.push_back(row.help_key + " " + row.help);
+  }
+  auto shown = [](const std::vector<term::KeyBinding>& bindings) {
     std::vector<std::string> out;
-    for (const auto& b : bindings) {
-      EXPECT_EQ(b.keys.size(), 1u);
-      EXPECT_TRUE(b.Enabled());
-      out.push_back(b.keys[0] + "|" + b.help_key + "|" + b.help_desc);
-    }
+    for (const auto& b : bindings) out.push_back(b.help_key + " " + b.help_desc);
     return out;
   };
-  EXPECT_EQ(entries(ShortHelpKeys()),
-            (std::vector<std::string>{"esc|esc|back", "s|s|search", "ctrl+c|ctrl+c|quit", "ctrlr|ctrl+r|start radio",
-                                      "ctrlshiftc|ctrl+shift+c|copy url", "d|d|select device"}));
-  EXPECT_EQ(
-      entries(FullHelpKeys()),
-      (std::vector<std::string>{"esc|esc|back", "s|s|search", ">|>|seek forward", "<|<|seek backward", "+|+|volume up",
-                                "-|-|volume down", "ctrl+c|ctrl+c|quit", "ctrlr|ctrl+r|start radio",
-                                "ctrlshiftc|ctrl+shift+c|copy url", "d|d|select device"}));
+  EXPECT_EQ(shown(FullHelpKeys()), full);
+  EXPECT_EQ(shown(ShortHelpKeys()), short_only);
+  EXPECT_EQ(shown(ShortHelpKeys()), (std::vector<std::string>{"enter open/play", "esc back", "s search", "q quit"}));
+  // Each key acts on one thing only, and the help names the copy key that exists.
+  std::set<std::string> keys;
+  for (const KeyRow& row : KeyTable())
+    for (const std::string& key : row.keys) EXPECT_TRUE(keys.insert(key).second) << key;
+  EXPECT_EQ(ActionFor(term::Key("c"), false), Action::kCopy);
+  EXPECT_EQ(ActionFor(term::Key("c"), true), std::nullopt) << "typed, c is text";
+  EXPECT_EQ(ActionFor(term::Key("ctrl+c"), true), Action::kQuit);
 }
 
 }  // namespace

@@ -94,16 +94,17 @@ TEST_F(TuiStart, StartModesLoadTheirFirstList) {
   struct Case {
     std::string mode;
     std::vector<std::string> rows;
+    std::string mode_shown;  // an unknown start mode shows an empty main menu
   };
   const std::vector<Case> cases = {
-      {"main", {"Saved Tracks"}},
-      {"tracks", {cat.FindTrack(saved[0])->name, cat.FindTrack(saved[1])->name}},
-      {"devices", {"Kitchen"}},
-      {"anything", {}},
+      {"main", {"Saved Tracks"}, "main"},
+      {"tracks", {cat.FindTrack(saved[0])->name, cat.FindTrack(saved[1])->name}, "tracks"},
+      {"devices", {"Kitchen"}, "devices"},
+      {"anything", {}, "main"},
   };
   for (const Case& c : cases) {
     tui::MainModel model = account.Model(c.mode);
-    EXPECT_EQ(model.mode, c.mode);
+    EXPECT_EQ(ModeOf(model), c.mode_shown);
     auto names = Names(model);
     std::sort(names.begin(), names.end());
     auto expected = c.rows;

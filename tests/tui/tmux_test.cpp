@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/tmux_session.hpp"
+#include "tui/tmux_melko.hpp"
 #include "tui/tui_fixture.hpp"
 
 namespace melko::tui_testing {
@@ -18,39 +19,6 @@ namespace {
 using testing::HaveTmux;
 using testing::Lines;
 using testing::Shell;
-std::string Quote(const std::string& text) { return testing::ShellQuote(text); }
-
-// `melko <args>` between two marker lines, with exactly melko's environment.
-std::string MelkoCommand(const std::map<std::string, std::string>& env, const std::string& args) {
-  std::string vars;
-  for (const auto& [k, v] : env) vars += " " + Quote(k + "=" + v);
-  return "printf 'BEFORE-MARK\\n'; env -i" + vars + " TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-         Quote(MELKO_BINARY) + " " + args + " 2>/dev/null; printf 'AFTER-MARK %s\\n' $?; sleep 600";
-}
-
-class TmuxMelko : public testing::TmuxSession {
- public:
-  TmuxMelko(const std::map<std::string, std::string>& env, const std::string& args, int width = 100,
-            int height = 30)
-      : testing::TmuxSession("melko-tui-test", MelkoCommand(env, args), width, height) {}
-};
-
-// A whole frame is on screen: the bottom border sits on the second-to-last line.
-bool FrameComplete(const std::string& screen) {
-  const auto lines = Lines(screen);
-  return lines.size() >= 29 && lines[28].rfind("  ╚", 0) == 0;
-}
-
-// The row under the cursor: the line with the selection bar inside the frame.
-std::string SelectedTitle(const std::string& screen) {
-  for (const std::string& line : Lines(screen)) {
-    const std::size_t bar = line.find("║│ ");
-    if (bar == std::string::npos) continue;
-    std::string rest = line.substr(bar + std::string("║│ ").size());
-    return rest.substr(0, rest.find("  "));
-  }
-  return "";
-}
 
 emulator::WorldSetup Library() {
   emulator::WorldSetup s = OneDevice();
@@ -91,7 +59,7 @@ TEST(TuiTmux, MainMenuListsDevicesAndBackToTheShell) {
 
   // d shows the devices.
   tmux.Keys("d");
-  ASSERT_TRUE(tmux.WaitForText("active: true", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitForText("playing now", &screen)) << screen;
   EXPECT_EQ(SelectedTitle(screen), "Kitchen");
 
   // ctrl+c ends it and gives the shell's screen back.

@@ -48,16 +48,26 @@ term::Cmd Send(tui::MainModel& model, const term::Msg& msg) {
   return cmd;
 }
 
-term::Cmd Press(tui::MainModel& model, const std::string& key) { return Send(model, term::Key(key)); }
+term::Cmd Press(tui::MainModel& model, const std::string& key) {
+  term::Cmd cmd = Send(model, term::Key(key));
+  Settle(model);
+  return cmd;
+}
 
 void TypeText(tui::MainModel& model, const std::string& text) {
-  for (const char c : text) Press(model, std::string(1, c));
+  for (const char c : text) Send(model, term::Key(std::string(1, c)));
+  Settle(model);
 }
 
 void Settle(tui::MainModel& model) {
-  model.runtime->WaitForTasks();
-  Send(model, tui::RowsWaiting{});
+  // What a task hands back may start the next one (a further page): a few rounds until all is quiet.
+  for (int round = 0; round < 10; ++round) {
+    model.runtime->WaitForTasks();
+    Send(model, tui::RowsWaiting{});
+  }
 }
+
+std::string ModeOf(const tui::MainModel& model) { return std::string(tui::ModeName(model.mode)); }
 
 std::vector<std::string> Names(const tui::MainModel& model) {
   std::vector<std::string> names;

@@ -70,12 +70,15 @@ emulator::WorldSetup OneDevice();
 
 // Hands `msg` to the model and keeps the next model; returns the command.
 term::Cmd Send(tui::MainModel& model, const term::Msg& msg);
-// Sends the key of that name ("enter", "ctrl+c", "a", " ").
+// Sends the key of that name ("enter", "ctrl+c", "a", " "), then lets what it started finish (Settle).
 term::Cmd Press(tui::MainModel& model, const std::string& key);
 // Sends each character of `text` as a key.
 void TypeText(tui::MainModel& model, const std::string& text);
-// Waits for the model's background tasks, then sends a message so that handed-over rows are taken.
+// Waits for the model's background tasks, then sends a message so that what they handed back is taken;
+// a few rounds, since that may start further tasks.
 void Settle(tui::MainModel& model);
+// The model's mode by name.
+std::string ModeOf(const tui::MainModel& model);
 
 // The rows' names, in order.
 std::vector<std::string> Names(const tui::MainModel& model);

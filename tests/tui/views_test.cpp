@@ -41,7 +41,7 @@ TEST_F(TuiViews, MainMenuByLibrary) {
        1,
        2,
        {"Saved Tracks", "Albums", "Artists", "P1", "P0"},
-       {"7 saved songs", "4 albums", "1 artists", "about P1", "about P0"}},
+       {"7 saved songs", "4 albums", "1 artist", "about P1", "about P0"}},
   };
   for (const Case& c : cases) {
     emulator::WorldSetup s;
@@ -52,10 +52,10 @@ TEST_F(TuiViews, MainMenuByLibrary) {
     for (int i = 0; i < c.playlists; ++i)
       s.playlists.push_back({.name = "P" + std::to_string(i), .description = "about P" + std::to_string(i)});
     ASSERT_TRUE(account.emu().Apply(s).ok());
-    auto rows = tui::MainView(account.ctx(), account.commands());
-    ASSERT_TRUE(rows.ok());
-    EXPECT_EQ(RowNames(*rows), c.rows);
-    EXPECT_EQ(RowDescs(*rows), c.descs);
+    auto page = tui::MainView(account.ctx(), account.commands());
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(RowNames(page->rows), c.rows);
+    EXPECT_EQ(RowDescs(page->rows), c.descs);
   }
 }
 
@@ -66,8 +66,9 @@ TEST_F(TuiViews, MainMenuRowsCarryTheirPages) {
   s.followed_artists = 2;
   s.playlists = {{.name = "Mine"}};
   ASSERT_TRUE(account.emu().Apply(s).ok());
-  auto rows = tui::MainView(account.ctx(), account.commands());
-  ASSERT_TRUE(rows.ok());
+  auto page = tui::MainView(account.ctx(), account.commands());
+  ASSERT_TRUE(page.ok());
+  const tui::Rows* rows = &page->rows;
   ASSERT_EQ(rows->size(), 4u);
   EXPECT_TRUE(std::holds_alternative<tui::SavedTracksPage>(tui::AsMainItem(&(*rows)[0])->SpotifyItem));
   EXPECT_TRUE(std::holds_alternative<tui::SavedAlbumsPage>(tui::AsMainItem(&(*rows)[1])->SpotifyItem));
@@ -80,9 +81,11 @@ TEST_F(TuiViews, MainMenuShowsTheFirstFiftyPlaylists) {
   s.clear_playlists = true;
   for (int i = 0; i < 55; ++i) s.playlists.push_back({.name = "P" + std::to_string(i)});
   ASSERT_TRUE(account.emu().Apply(s).ok());
-  auto rows = tui::MainView(account.ctx(), account.commands());
-  ASSERT_TRUE(rows.ok());
-  EXPECT_EQ(rows->size(), 50u);
+  auto page = tui::MainView(account.ctx(), account.commands());
+  ASSERT_TRUE(page.ok());
+  EXPECT_EQ(page->rows.size(), 50u);
+  EXPECT_TRUE(page->more);
+  EXPECT_EQ(page->paged, 50);
 }
 
 TEST_F(TuiViews, MainMenuLeavesFailedPartsOutAndSaysWhy) {
@@ -95,13 +98,13 @@ TEST_F(TuiViews, MainMenuLeavesFailedPartsOutAndSaysWhy) {
   account.emu().AddFault("GET", "/v1/me/albums", emulator::Fault::ServerError(500));
   account.emu().AddFault("GET", "/v1/me/playlists", emulator::Fault::ServerError(502));
   account.account().ClearOut();
-  auto rows = tui::MainView(account.ctx(), account.commands());
-  ASSERT_TRUE(rows.ok()) << "the main menu never fails";
-  EXPECT_EQ(RowNames(*rows), (std::vector<std::string>{"Saved Tracks", "Artists"}));
-  const std::string out = account.account().Out();
-  int lines = 0;
-  for (char ch : out) lines += ch == '\n';
-  EXPECT_EQ(lines, 2) << out;
+  auto page = tui::MainView(account.ctx(), account.commands());
+  ASSERT_TRUE(page.ok()) << "the main menu never fails";
+  EXPECT_EQ(RowNames(page->rows), (std::vector<std::string>{"Saved Tracks", "Artists"}));
+  // Why, in the page (the interface shows it in its status line), and nothing on standard output,
+  // which is the screen while the interface runs.
+  EXPECT_EQ(account.account().Out(), "");
+  EXPECT_NE(page->problem.find("; "), std::string::npos) << "both failures: " << page->problem;
 }
 
 TEST_F(TuiViews, EveryOtherBuilderReturnsItsQueryError) {
@@ -141,8 +144,8 @@ TEST_F(TuiViews, Devices) {
   auto rows = tui::DeviceView(account.ctx(), account.commands());
   ASSERT_TRUE(rows.ok());
   EXPECT_EQ(RowNames(*rows), (std::vector<std::string>{"Kitchen", "Phone"}));
-  EXPECT_EQ(RowDescs(*rows), (std::vector<std::string>{"d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0 - active: true",
-                                                       "f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0 - active: false"}));
+  // What tells devices apart for the user: kind, volume, which plays; not their ids.
+  EXPECT_EQ(RowDescs(*rows), (std::vector<std::string>{"Computer, volume 50%, playing now", "Computer, volume 50%"}));
 }
 
 TEST_F(TuiViews, SearchMenuAndItsLists) {
@@ -151,11 +154,14 @@ TEST_F(TuiViews, SearchMenuAndItsLists) {
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(RowNames(found->rows), (std::vector<std::string>{"Tracks", "Albums", "Artists", "Playlists"}));
   for (const auto& row : found->rows) {
-    EXPECT_EQ(row.Description(), "Search results");
-    EXPECT_EQ(row.FilterValue(), row.Title() + "Search results");
+    // The menu shows how many of each the service found.
+    const std::string desc = row.Description();
+    EXPECT_EQ(desc.substr(desc.size() - std::string(" found").size()), " found") << desc;
+    EXPECT_EQ(row.FilterValue(), row.Title() + desc);
   }
   // Each row refers to the very page SearchResults holds.
   const tui::SearchResults& r = *found->results;
+  EXPECT_EQ(found->rows[0].Description(), std::to_string(r.Tracks->total) + " tracks found");
   EXPECT_EQ(std::get<tui::TracksPage>(tui::AsMainItem(&found->rows[0])->SpotifyItem), r.Tracks);
   EXPECT_EQ(std::get<tui::AlbumsPage>(tui::AsMainItem(&found->rows[1])->SpotifyItem), r.Albums);
   EXPECT_EQ(std::get<tui::ArtistsPage>(tui::AsMainItem(&found->rows[2])->SpotifyItem), r.Artists);
@@ -164,7 +170,7 @@ TEST_F(TuiViews, SearchMenuAndItsLists) {
   const tui::Rows artists = tui::SearchArtistsView(r.Artists);
   ASSERT_FALSE(artists.empty());
   EXPECT_EQ(artists[0].Title(), cat.artists()[0].name);
-  EXPECT_NE(artists[0].Description().find(" followers, genres: ["), std::string::npos);
+  EXPECT_NE(artists[0].Description().find(" followers, genres: "), std::string::npos);
   const tui::Rows albums = tui::SearchAlbumsView(r.Albums);
   ASSERT_FALSE(albums.empty());
   const auto* album = cat.FindAlbum(tui::AsMainItem(&albums[0])->ID);
@@ -174,10 +180,10 @@ TEST_F(TuiViews, SearchMenuAndItsLists) {
   EXPECT_EQ(albums[0].Description(), cat.FindArtist(album->artist_ids[0])->name + ", " + date);
   EXPECT_EQ(tui::SearchTracksView(r.Tracks).size(), r.Tracks->items.size());
 
-  // Filtering the menu for "Search" keeps all four rows.
+  // Filtering the menu for "found" keeps all four rows.
   term::List list(found->rows, 80, 30);
   list.Update(term::Key("/"));
-  for (const char* key : {"S", "e", "a", "r", "c", "h"}) list.Update(term::Key(key));
+  for (const char* key : {"f", "o", "u", "n", "d"}) list.Update(term::Key(key));
   EXPECT_EQ(list.VisibleCount(), 4);
 }
 

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The interface in tmux against the emulator executable (demo library, business profile, plus a
+# 3,000-track playlist): the time to its first frame, its resident memory once the saved tracks and
+# the longest playlist have been opened and paged to their ends, and, while an 80-track playlist
+# plays, its CPU, Web API requests per second and bytes received per second over SECONDS_PLAYING
+# (default 30).
+set -euo pipefail
+build=${1:-build/default}
+seconds=${SECONDS_PLAYING:-30}
+build=$(cd "$build" && pwd)
+command -v tmux > /dev/null || { echo "tui: tmux is not installed"; exit 0; }
+home=$(mktemp -d)
+socket="melko-bench-tui-$$"
+pid=""
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" TMPDIR="$home"
+mkdir -p "$XDG_CONFIG_HOME/melko"
+
+"$build/emulator/melko-emulator" --profile business --seed demo > "$home/emulator.out" 2>/dev/null &
+pid=$!
+for _ in $(seq 100); do base=$(head -n 1 "$home/emulator.out" 2>/dev/null || true); [ -n "$base" ] && break; sleep 0.05; done
+export MELKO_API_URL="$base/v1/" MELKO_ACCOUNTS_URL="$base"
+curl -sf -X POST "$base/_emulator/setup" -d '{"playlists":[{"name":"Huge","tracks":3000}]}' > /dev/null
+workout=$(curl -sf "$base/_emulator/state" | python3 -c '
+import json, sys
+for p in json.load(sys.stdin)["playlists"]:
+    if p["name"] == "Workout": print(p["id"])')
+tokens=$(curl -sf -X POST "$base/_emulator/tokens" -d '{"lifetime_s":86400}')
+access=$(printf '%s' "$tokens" | sed -n 's/.*"access_token": *"\([^"]*\)".*/\1/p')
+refresh=$(printf '%s' "$tokens" | sed -n 's/.*"refresh_token": *"\([^"]*\)".*/\1/p')
+printf '{"access_token":"%s","token_type":"Bearer","refresh_token":"%s","expiry":"2099-01-01T00:00:00Z"}' \
+  "$access" "$refresh" > "$XDG_CONFIG_HOME/melko/auth.json"
+cat > "$XDG_CONFIG_HOME/melko/client.yml" <<YAML
+client_id: "$("$build/emulator/melko-emulator" --help | sed -n 's/.*--client-id TEXT=\([0-9a-f]*\).*/\1/p')"
+client_secret: "$("$build/emulator/melko-emulator" --help | sed -n 's/.*--client-secret TEXT=\([0-9a-f]*\).*/\1/p')"
+port: "8888"
+YAML
+
+t() { tmux -L "$socket" "$@"; }
+screen() { t capture-pane -p -t bench; }
+wait_for() {  # text, tries of 10 ms
+  for _ in $(seq "${2:-3000}"); do screen | grep -qF -- "$1" && return 0; sleep 0.01; done
+  echo "tui: \"$1\" never showed" >&2
+  return 1
+}
+melko_pid() { t display -p -t bench '#{pane_pid}'; }  # the pane runs melko itself (exec)
+# A session that stays, so that the server lives on while the measured ones come and go.
+t -f /dev/null new-session -d -s keep "sleep 100000"
+start() {
+  t kill-session -t bench 2>/dev/null || true
+  t new-session -d -s bench -x 100 -y 30 "exec env TERM=tmux-256color LANG=C.UTF-8 $build/src/melko"
+}
+
+# Time to the first frame: from the start of the process to the bottom border on screen (polled
+# every 10 ms, so the figure can be up to 10 ms late).
+firsts=()
+for _ in 1 2 3 4 5; do
+  begin=$(date +%s%N)
+  start
+  wait_for "╚" 1000
+  firsts+=($(( ($(date +%s%N) - begin) / 1000000 )))
+done
+echo "tui: first_frame_ms (5 runs) = ${firsts[*]}"
+
+# Memory with the saved tracks and the 3,000-track playlist opened and paged to their ends (and, to
+# compare, with the main menu only).
+wait_for "Saved Tracks"
+sleep 1
+echo "tui: rss_kb_main_menu = $(awk '/VmRSS/ {print $2}' /proc/"$(melko_pid)"/status)"
+t send-keys -t bench Enter && wait_for "Saved Tracks ·"
+t send-keys -t bench G && wait_for "120 items"
+t send-keys -t bench Escape && sleep 0.3 && wait_for "MELKO"
+t send-keys -t bench / && t send-keys -t bench -l Huge && t send-keys -t bench Enter && sleep 0.3
+t send-keys -t bench Enter && wait_for "Huge · 3000 tracks"
+t send-keys -t bench G && wait_for "3000 items" 6000
+sleep 1
+echo "tui: rss_kb_after_saved_tracks_and_3000_track_playlist = $(awk '/VmRSS/ {print $2}' /proc/"$(melko_pid)"/status)"
+
+# While the 80-track playlist plays: CPU, requests and bytes read over $seconds s.
+curl -sf -X POST "$base/_emulator/setup" \
+  -d "{\"playback\":{\"context_uri\":\"spotify:playlist:$workout\",\"offset\":0,\"is_playing\":true}}" > /dev/null
+start
+wait_for "Workout"
+sleep 2
+p=$(melko_pid)
+ticks() { awk '{print $14 + $15}' /proc/"$p"/stat; }
+# Bytes received on melko's TCP connections, sampled from ss twice a second (a connection counts
+# with the most it was seen to have received, so one closed between samples loses its last part).
+received_over() {
+  python3 - "$p" "$1" <<'PY'
+import re, subprocess, sys, time
+pid, seconds = sys.argv[1], float(sys.argv[2])
+def sample():
+    out = subprocess.run(["ss", "-tinpH"], capture_output=True, text=True).stdout.split("\n")
+    seen = {}
+    for head, info in zip(out[0::2], out[1::2]):
+        if f"pid={pid}," not in head: continue
+        got = re.search(r"bytes_received:(\d+)", info)
+        seen[head.split()[3]] = int(got.group(1)) if got else 0
+    return seen
+first = sample(); most = dict(first); end = time.time() + seconds
+while time.time() < end:
+    time.sleep(0.5)
+    for k, v in sample().items(): most[k] = max(v, most.get(k, 0))
+print(sum(most.values()) - sum(first.values()))
+PY
+}
+curl -sf -X DELETE "$base/_emulator/requests" > /dev/null
+cpu0=$(ticks); bytes0=0; begin=$(date +%s%N)
+bytes1=$(received_over "$seconds")
+cpu1=$(ticks); end=$(date +%s%N)
+requests=$(curl -sf "$base/_emulator/requests?path=/v1/" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["requests"]))')
+hz=$(getconf CLK_TCK)
+awk -v c0="$cpu0" -v c1="$cpu1" -v b0="$bytes0" -v b1="$bytes1" -v r="$requests" -v t0="$begin" -v t1="$end" -v hz="$hz" 'BEGIN {
+  s = (t1 - t0) / 1e9
+  printf "tui: playing for %.1f s: cpu_percent = %.2f, requests_per_s = %.2f, bytes_received_per_s = %.0f\n",
+         s, 100 * (c1 - c0) / hz / s, r / s, (b1 - b0) / s
+}'

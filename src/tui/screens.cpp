@@ -1,0 +1,294 @@
+#include "tui/screens.hpp"
+
+#include <array>
+#include <utility>
+
+#include "tui/rows.hpp"
+#include "tui/views.hpp"
+
+namespace melko::tui {
+namespace {
+
+template <class T>
+const T* Kind(const MainItem& row) {
+  return std::get_if<T>(&row.SpotifyItem);
+}
+
+// A page of a list paged by offset: the rows, the total and whether the service holds more.
+template <class Record, class Build>
+Page OffsetPage(const spotify::Paging<Record>& paging, Build build) {
+  Page page;
+  page.rows = RowsOf(paging.items, build);
+  page.total = paging.total;
+  page.more = paging.next.has_value() && !paging.items.empty();
+  return page;
+}
+
+// --- Fetching ----------------------------------------------------------------------------------------------
+
+Result<Page> FetchMain(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt& at) {
+  if (at.number == 1) return MainView(ctx, c);
+  auto found = c.Playlists(ctx, at.number);
+  if (!found) return found.error();
+  return OffsetPage(*found, PlaylistRow);
+}
+
+Result<Page> FetchTracks(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt& at) {
+  auto found = c.TrackList(ctx, at.number);
+  if (!found) return found.error();
+  return OffsetPage(*found, SavedTrackRow);
+}
+
+Result<Page> FetchAlbums(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt& at) {
+  auto found = c.UserAlbums(ctx, at.number);
+  if (!found) return found.error();
+  return OffsetPage(*found, SavedAlbumRow);
+}
+
+// Followed artists come by cursor: the service ignores an offset there.
+Result<Page> FetchArtists(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt& at) {
+  auto found = c.UserArtistsAfter(ctx, at.number == 1 ? std::nullopt : at.after);
+  if (!found) return found.error();
+  Page page;
+  page.rows = RowsOf(found->items, ArtistRow);
+  page.total = found->total;
+  page.after = found->cursors ? found->cursors->after : std::nullopt;
+  page.more = found->next.has_value() && page.after.has_value() && !found->items.empty();
+  return page;
+}
+
+Result<Page> FetchPlaylist(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt& at) {
+  auto found = c.PlaylistTracks(ctx, o.playlist.id, at.number);
+  if (!found) return found.error();
+  return OffsetPage(*found, PlaylistItemRow);
+}
+
+Result<Page> FetchAlbumTracks(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt& at) {
+  auto found = c.AlbumTracks(ctx, o.album.id.value_or(""), at.number);
+  if (!found) return found.error();
+  return OffsetPage(*found, AlbumTrackRow);
+}
+
+Result<Page> FetchArtistAlbums(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt& at) {
+  auto found = c.ArtistAlbums(ctx, o.artist.id.value_or(""), at.number);
+  if (!found) return found.error();
+  return OffsetPage(*found, ArtistAlbumRow);
+}
+
+Result<Page> FetchDevices(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt&) {
+  auto rows = DeviceView(ctx, c);
+  if (!rows) return rows.error();
+  Page page;
+  page.total = static_cast<std::int64_t>(rows->size());
+  page.rows = std::move(*rows);
+  return page;
+}
+
+Result<Page> FetchSearch(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt&) {
+  auto found = SearchView(ctx, c, o.search);
+  if (!found) return found.error();
+  Page page;
+  page.rows = std::move(found->rows);
+  page.searchResults = std::move(found->results);
+  return page;
+}
+
+// The lists behind the search menu's rows come from the pages the search found; no query.
+template <Rows (*View)(const std::shared_ptr<const SearchResults>&)>
+Result<Page> FromResults(gctx::Context&, commands::Commands&, const Opened& o, const PageAt&) {
+  Page page;
+  page.rows = View(o.searchResults);
+  page.total = static_cast<std::int64_t>(page.rows.size());
+  return page;
+}
+Rows FoundTracks(const std::shared_ptr<const SearchResults>& r) { return r ? SearchTracksView(r->Tracks) : Rows{}; }
+Rows FoundAlbums(const std::shared_ptr<const SearchResults>& r) { return r ? SearchAlbumsView(r->Albums) : Rows{}; }
+Rows FoundArtists(const std::shared_ptr<const SearchResults>& r) { return r ? SearchArtistsView(r->Artists) : Rows{}; }
+Rows FoundPlaylists(const std::shared_ptr<const SearchResults>& r) { return r ? PlaylistRows(r->Playlists) : Rows{}; }
+
+// --- Selecting ---------------------------------------------------------------------------------------------
+
+Selection SelectInMain(const MainItem& row, int, const Opened& opened) {
+  if (Kind<SavedTracksPage>(row)) return OpenScreen{Mode::kTracks, opened};
+  if (Kind<SavedAlbumsPage>(row)) return OpenScreen{Mode::kAlbums, opened};
+  if (Kind<FollowedArtistsPage>(row)) return OpenScreen{Mode::kArtists, opened};
+  if (const auto* p = Kind<spotify::SimplifiedPlaylist>(row)) {
+    Opened next = opened;
+    next.playlist = *p;
+    return OpenScreen{Mode::kPlaylist, std::move(next)};
+  }
+  return {};
+}
+
+template <Mode Next>
+Selection OpenAlbum(const MainItem& row, int, const Opened& opened) {
+  const auto* album = Kind<spotify::SimplifiedAlbum>(row);
+  if (album == nullptr) return {};
+  Opened next = opened;
+  next.album = *album;
+  return OpenScreen{Next, std::move(next)};
+}
+
+template <Mode Next>
+Selection OpenArtist(const MainItem& row, int, const Opened& opened) {
+  const auto* artist = Kind<spotify::SimplifiedArtist>(row);
+  if (artist == nullptr) return {};
+  Opened next = opened;
+  next.artist = *artist;
+  return OpenScreen{Next, std::move(next)};
+}
+
+template <Mode Next>
+Selection OpenPlaylist(const MainItem& row, int, const Opened& opened) {
+  const auto* playlist = Kind<spotify::SimplifiedPlaylist>(row);
+  if (playlist == nullptr) return {};
+  Opened next = opened;
+  next.playlist = *playlist;
+  return OpenScreen{Next, std::move(next)};
+}
+
+Selection PlaySaved(const MainItem&, int position, const Opened&) { return PlayLiked{position}; }
+
+Selection PlayInPlaylist(const MainItem&, int position, const Opened& opened) {
+  return PlayInContext{opened.playlist.uri, position};
+}
+
+Selection PlayInAlbum(const MainItem&, int position, const Opened& opened) {
+  return PlayInContext{opened.album.uri, position};
+}
+
+Selection PlayFound(const MainItem& row, int, const Opened&) {
+  const auto* track = Kind<spotify::Track>(row);
+  if (track == nullptr) return {};
+  return PlayTrack{track->id.value_or("")};
+}
+
+Selection SelectDevice(const MainItem& row, int, const Opened&) {
+  const auto* device = Kind<spotify::Device>(row);
+  if (device == nullptr) return {};
+  return ChooseDevice{*device};
+}
+
+Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
+  if (Kind<TracksPage>(row)) return OpenScreen{Mode::kSearchTracks, opened};
+  if (Kind<AlbumsPage>(row)) return OpenScreen{Mode::kSearchAlbums, opened};
+  if (Kind<ArtistsPage>(row)) return OpenScreen{Mode::kSearchArtists, opened};
+  if (Kind<PlaylistsPage>(row)) return OpenScreen{Mode::kSearchPlaylists, opened};
+  return {};
+}
+
+// --- The table ---------------------------------------------------------------------------------------------
+
+constexpr std::size_t kScreens = 18;
+
+const std::array<Screen, kScreens>& Table() {
+  using M = Mode;
+  static const std::array<Screen, kScreens> table = {{
+      {M::kMain, "main", std::nullopt, FetchMain, true, SelectInMain, "MELKO", ""},
+      {M::kTracks, "tracks", M::kMain, FetchTracks, true, PlaySaved, "Saved Tracks", ""},
+      {M::kAlbums, "albums", M::kMain, FetchAlbums, true, OpenAlbum<M::kAlbum>, "Albums", ""},
+      {M::kAlbum, "album", M::kAlbums, FetchAlbumTracks, true, PlayInAlbum, "", "tracks"},
+      {M::kArtists, "artists", M::kMain, FetchArtists, true, OpenArtist<M::kArtist>, "Artists", ""},
+      {M::kArtist, "artist", M::kArtists, FetchArtistAlbums, true, OpenAlbum<M::kArtistAlbum>, "", "albums"},
+      {M::kArtistAlbum, "artistalbum", M::kArtist, FetchAlbumTracks, true, PlayInAlbum, "", "tracks"},
+      {M::kPlaylist, "playlist", M::kMain, FetchPlaylist, true, PlayInPlaylist, "", "tracks"},
+      {M::kDevices, "devices", M::kMain, FetchDevices, false, SelectDevice, "Devices", ""},
+      {M::kSearch, "search", M::kMain, FetchSearch, false, SelectInSearch, "", ""},
+      {M::kSearchTracks, "searchtracks", M::kSearch, FromResults<FoundTracks>, false, PlayFound, "Tracks", ""},
+      {M::kSearchAlbums, "searchalbums", M::kSearch, FromResults<FoundAlbums>, false, OpenAlbum<M::kSearchAlbum>,
+       "Albums", ""},
+      {M::kSearchAlbum, "searchalbum", M::kSearchAlbums, FetchAlbumTracks, true, PlayInAlbum, "", "tracks"},
+      {M::kSearchArtists, "searchartists", M::kSearch, FromResults<FoundArtists>, false, OpenArtist<M::kSearchArtist>,
+       "Artists", ""},
+      {M::kSearchArtist, "searchartist", M::kSearchArtists, FetchArtistAlbums, true, OpenAlbum<M::kSearchArtistAlbum>,
+       "", "albums"},
+      {M::kSearchArtistAlbum, "searchartistalbum", M::kSearchArtist, FetchAlbumTracks, true, PlayInAlbum, "", "tracks"},
+      // Spelt "lsits", as it always has been; not the same as "searchplaylist".
+      {M::kSearchPlaylists, "searchplaylsits", M::kSearch, FromResults<FoundPlaylists>, false,
+       OpenPlaylist<M::kSearchPlaylist>, "Playlists", ""},
+      {M::kSearchPlaylist, "searchplaylist", M::kSearchPlaylists, FetchPlaylist, true, PlayInPlaylist, "", "tracks"},
+  }};
+  return table;
+}
+
+// The name of what a screen shows when it is not fixed: the playlist, album or artist opened.
+std::string OpenedName(Mode mode, const Opened& opened) {
+  switch (mode) {
+    case Mode::kPlaylist:
+    case Mode::kSearchPlaylist:
+      return opened.playlist.name;
+    case Mode::kAlbum:
+    case Mode::kArtistAlbum:
+    case Mode::kSearchAlbum:
+    case Mode::kSearchArtistAlbum:
+      return opened.album.name;
+    case Mode::kArtist:
+    case Mode::kSearchArtist:
+      return opened.artist.name;
+    default:
+      return "";
+  }
+}
+
+bool IsSearchList(Mode mode) {
+  return mode == Mode::kSearchTracks || mode == Mode::kSearchAlbums || mode == Mode::kSearchArtists ||
+         mode == Mode::kSearchPlaylists;
+}
+
+}  // namespace
+
+std::string_view ModeName(Mode mode) { return ScreenOf(mode).name; }
+
+std::optional<Mode> ModeNamed(std::string_view name) {
+  for (const Screen& screen : Table())
+    if (screen.name == name) return screen.mode;
+  return std::nullopt;
+}
+
+const Screen& ScreenOf(Mode mode) { return Table()[static_cast<std::size_t>(mode)]; }
+
+std::string Counted(std::int64_t count, std::string_view singular, std::string_view plural) {
+  return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
+std::string ScreenTitle(Mode mode, const Opened& opened, std::optional<std::int64_t> total) {
+  const Screen& screen = ScreenOf(mode);
+  if (mode == Mode::kMain) return std::string(screen.list_name);
+  if (mode == Mode::kSearch) return "Search: " + opened.search;
+  std::string name = screen.list_name.empty() ? OpenedName(mode, opened) : std::string(screen.list_name);
+  if (IsSearchList(mode)) name = "Search: " + opened.search + " · " + name;
+  if (!total) return name;
+  if (screen.unit.empty()) return name + " · " + std::to_string(*total);
+  const std::string plural(screen.unit);
+  return name + " · " + Counted(*total, plural.substr(0, plural.size() - 1), plural);
+}
+
+std::string EmptyText(Mode mode) {
+  switch (mode) {
+    case Mode::kMain:
+      return "Your library is empty: no saved tracks, albums, followed artists or playlists.";
+    case Mode::kTracks:
+      return "No saved tracks.";
+    case Mode::kAlbums:
+      return "No saved albums.";
+    case Mode::kArtists:
+      return "You follow no artists.";
+    case Mode::kPlaylist:
+    case Mode::kSearchPlaylist:
+      return "This playlist is empty.";
+    case Mode::kAlbum:
+    case Mode::kArtistAlbum:
+    case Mode::kSearchAlbum:
+    case Mode::kSearchArtistAlbum:
+      return "This album has no tracks.";
+    case Mode::kArtist:
+    case Mode::kSearchArtist:
+      return "No albums by this artist.";
+    case Mode::kDevices:
+      return "No devices: open Spotify on a phone, computer or speaker, then press d again.";
+    default:
+      return "Nothing found.";
+  }
+}
+
+}  // namespace melko::tui
