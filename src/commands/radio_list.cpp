@@ -45,7 +45,7 @@ Status GivenList(Commands& c, gctx::Context& ctx, const std::vector<std::string>
                   return RecommendedIds(*recs);
                 },
                 .play_retries = true,
-                .repeat = false});
+                .repeat = true});
 }
 
 }  // namespace radio

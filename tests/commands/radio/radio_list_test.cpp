@@ -18,11 +18,11 @@ std::vector<std::string> Shape(const std::vector<std::string>& calls) {
 }
 
 // The road of every list radio after its first recommendation request, with no radio
-// recorded before (so none to remove): no repeat request.
+// recorded before (so none to remove), with repeat turned on once it plays.
 std::vector<std::string> ListRoad() {
   std::vector<std::string> calls{"POST /me/playlists", "POST /playlists/*"};
   for (int i = 0; i < 4; ++i) calls.push_back("GET /recommendations");
-  calls.insert(calls.end(), {"PUT /me/player/pause", "PUT /me/player/play"});
+  calls.insert(calls.end(), {"PUT /me/player/pause", "PUT /me/player/play", "PUT /me/player/repeat"});
   for (int i = 0; i < 4; ++i) calls.push_back("POST /playlists/*");
   return calls;
 }
@@ -62,7 +62,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> Ranges(const ScriptedRandom& 
   return out;
 }
 
-TEST(RadioList, LeadsWithTheFirstSeedWithoutRecordingItAndSendsNoRepeat) {
+TEST(RadioList, LeadsWithTheFirstSeedWithoutRecordingItAndPlaysOnRepeat) {
   RadioAccount a;
   ASSERT_OK(a.emu().Apply(a.Playing()));
   const std::string s0 = CatalogueTrackId(60), s1 = CatalogueTrackId(61);
@@ -83,7 +83,9 @@ TEST(RadioList, LeadsWithTheFirstSeedWithoutRecordingItAndSendsNoRepeat) {
   for (std::size_t i = 1; i < batches.size(); ++i)
     want_store.insert(want_store.end(), batches[i].begin(), batches[i].end());
   EXPECT_EQ(*store, want_store);
-  EXPECT_TRUE(Only(a.Sent(), "PUT", "/me/player/repeat").empty());
+  const auto repeats = Only(a.Sent(), "PUT", "/me/player/repeat");
+  ASSERT_EQ(repeats.size(), 1u);
+  EXPECT_EQ(repeats.front().Param("state"), "context");
 }
 
 TEST(RadioList, WithoutAnActiveDeviceItWakesTheSavedOneAndPlaysThere) {
@@ -98,7 +100,7 @@ TEST(RadioList, WithoutAnActiveDeviceItWakesTheSavedOneAndPlaysThere) {
     if (call.rfind("PUT /me/player", 0) == 0) players.push_back(call);
   }
   EXPECT_EQ(players, (std::vector<std::string>{"PUT /me/player/pause", "PUT /me/player/play", "PUT /me/player",
-                                               "PUT /me/player/play"}));
+                                               "PUT /me/player/play", "PUT /me/player/repeat"}));
 }
 
 TEST(RadioList, SeedListsOfNoneOrMoreThanFiveAreRefusedBeforeAnyRequest) {

@@ -100,7 +100,7 @@ TEST_F(PersonalRadio, FromAnAlbum) {
   chosen.name = album.name;
   ASSERT_OK(a.commands().RadioFromAlbum(a.ctx(), chosen));
   const auto seeds = ShuffledFirst(album.track_ids, 5);
-  ExpectRadio(seeds.front(), seeds, "off");
+  ExpectRadio(seeds.front(), seeds, "context");
 }
 
 TEST_F(PersonalRadio, FromAPlaylist) {
@@ -119,7 +119,7 @@ TEST_F(PersonalRadio, FromAPlaylist) {
   a.ClearLog();
   ASSERT_OK(a.commands().RadioFromPlaylist(a.ctx(), playlist));
   const auto seeds = ShuffledFirst(Ids(a.emu().Playlist(made->playlist_ids[0])->uris), 5);
-  ExpectRadio(seeds.front(), seeds, "off");
+  ExpectRadio(seeds.front(), seeds, "context");
 }
 
 TEST_F(PersonalRadio, FromTheSavedTracks) {
@@ -131,7 +131,7 @@ TEST_F(PersonalRadio, FromTheSavedTracks) {
   // The random page is the second (offset 50); four seeds from it, then the newest saved track.
   auto seeds = ShuffledFirst({saved.begin() + 50, saved.begin() + 100}, 4);
   seeds.push_back(saved.front());
-  ExpectRadio(seeds.front(), seeds, "off");
+  ExpectRadio(seeds.front(), seeds, "context");
 }
 
 TEST_F(PersonalRadio, TheRefillRemovesWhatWasHeardAndTopsTheRadioUpTowardsFiveHundred) {
