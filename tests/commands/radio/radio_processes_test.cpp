@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -146,12 +147,15 @@ TEST(RadioProcesses, RadiosKilledAtRandomMomentsLeaveOneRadioAfterTheNext) {
   emulator::WorldSetup s = a.Playing();
   s.saved_tracks = 30;
   ASSERT_OK(a.emu().Apply(s));
-  ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
   SlowAnswers(a, 10);
   // A radio takes about fifteen answers; the kills fall anywhere from before the first to
-  // after the last.
+  // after the last, over the time one whole radio takes in this build (a sanitizer's start-up
+  // alone can take longer than the answers).
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::mt19937 moments(20261220);
-  std::uniform_int_distribution<int> after_ms(0, 220);
+  std::uniform_int_distribution<int> after_ms(0, static_cast<int>(std::max<long long>(220, whole.count())));
   int cut_short = 0;  // kills that left something to clear up
   for (int i = 0; i < 16; ++i) {
     const int at = after_ms(moments);
