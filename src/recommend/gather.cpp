@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 #include <optional>
 #include <set>
 
@@ -23,18 +24,23 @@ constexpr std::size_t kArtistAlbumsPage = 10;
 constexpr int kTopTracks = 50;
 constexpr const char* kOwnGroups = "album,single";
 
-// Runs `send(i)` for i in [0, count) on the workers, each result in its own slot.
+// Runs `send(i)` for i in [0, count) on the workers, each result in its own slot, and
+// returns once all of them have finished.
 template <class T, class Send>
 std::vector<std::optional<T>> Together(Gathering& g, std::size_t count, Send send) {
   std::vector<std::optional<T>> slots(count);
-  std::vector<std::function<void()>> tasks;
+  std::vector<std::future<void>> running;
+  running.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    tasks.emplace_back([&, i] {
+    running.push_back(g.workers.Run([&, i] {
       auto answer = g.budget.Spend([&] { return send(i); });
       if (answer) slots[i] = std::move(*answer);
-    });
+    }));
   }
-  g.workers.RunAll(std::move(tasks));
+  // Every task is waited for before any is asked for its outcome: the tasks write into
+  // `slots`, which must outlive them.
+  for (auto& task : running) task.wait();
+  for (auto& task : running) task.get();
   return slots;
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/task_pool.hpp"
 #include "gctx/context.hpp"
 #include "recommend/budget.hpp"
 #include "recommend/findings.hpp"
-#include "recommend/workers.hpp"
 #include "spotify/client.hpp"
 #include "spotify/recommendations.hpp"
 
@@ -19,7 +19,7 @@ namespace melko::recommend {
 struct Gathering {
   const spotify::Client& client;
   const gctx::Context& ctx;
-  Workers& workers;
+  TaskPool& workers;  // the source's own, bounding the requests in flight
   Budget& budget;
 };
 

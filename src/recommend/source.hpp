@@ -10,10 +10,10 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "base/task_pool.hpp"
 #include "gctx/context.hpp"
 #include "recommend/findings.hpp"
 #include "recommend/rank.hpp"
-#include "recommend/workers.hpp"
 #include "spotify/client.hpp"
 #include "spotify/recommendations.hpp"
 #include "spotify/records/recommendations.hpp"
@@ -52,7 +52,10 @@ class Source {
   Findings pool_;
   std::optional<SeedSet> origin_;  // the seeds of the first list, which later lists stay near
   std::set<std::string> handed_out_;
-  Workers workers_{kRequestsInFlight};
+  // Its own threads, not the commands' pool: a radio asks for its list from a task on that pool,
+  // and waits there for these requests. They live as long as the source, so each keeps its
+  // connection from one gathering to the next.
+  TaskPool workers_{kRequestsInFlight};
 };
 
 }  // namespace melko::recommend
