@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,23 +22,32 @@ Result<int> OpenLockFile(const std::string& path) {
 }  // namespace
 
 Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds patience) {
+  return Acquire(path, Wait{.patience = patience});
+}
+
+Result<FileLock> FileLock::Acquire(const std::string& path, const Wait& wait) {
   auto fd = OpenLockFile(path);
   if (!fd) return fd.error();
+  FileLock lock(*fd);  // closes the file on every way out until the flock is taken
+  if (wait.own_file_only) {
+    struct stat st {};
+    if (fstat(lock.fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+      return Error("lock " + path + ": not a regular file of this user's");
+    }
+  }
   // Polled rather than blocking, so that a process stopped while holding the lock (Ctrl+Z)
-  // costs a bounded wait, not a hang.
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  // costs a bounded wait, not a hang, and so that the wait can be stopped.
+  const auto deadline = std::chrono::steady_clock::now() + wait.patience;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (flock(*fd, LOCK_EX | LOCK_NB) == 0) return FileLock(*fd);
+    if (flock(lock.fd_, LOCK_EX | LOCK_NB) == 0) return lock;
     const int err = errno;
-    if (err != EWOULDBLOCK && err != EINTR) {
-      close(*fd);
-      return Error("lock " + path + ": " + std::strerror(err));
-    }
+    if (err != EWOULDBLOCK && err != EINTR) return Error("lock " + path + ": " + std::strerror(err));
+    if (wait.stop && wait.stop()) return FileLock(-1);
     if (std::chrono::steady_clock::now() >= deadline) {
-      close(*fd);
       return Error("lock " + path + ": another melko process has held it for " +
-                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count()) + " s");
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait.patience).count()) + " s")
+          .set_reason(kLockTimedOut);
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));

@@ -1,13 +1,8 @@
 // Sharing one request among long-running readers of the cache (followers, the desktop
 // bridge): whoever finds the entry stale asks while holding a lock beside the cache file.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <thread>
 
+#include "base/file_lock.hpp"
 #include "cache/cache.hpp"
 
 namespace melko::cache {
@@ -15,41 +10,6 @@ namespace {
 
 // Long enough for one request with its retries; a holder that takes longer is not waited for.
 constexpr auto kLockPatience = std::chrono::seconds(20);
-constexpr auto kLockRetry = std::chrono::milliseconds(20);
-
-// An exclusive flock on `path`, taken only on a regular file of our own (a file planted by
-// someone else could otherwise hold every reader back). Without the lock the reader goes on
-// unlocked: it may then ask Spotify once more, which costs nothing but a request.
-class RefreshLock {
- public:
-  explicit RefreshLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd_ < 0) return;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-      Release();
-      return;
-    }
-    const auto give_up = std::chrono::steady_clock::now() + kLockPatience;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (std::chrono::steady_clock::now() >= give_up) {
-        Release();
-        return;
-      }
-      std::this_thread::sleep_for(kLockRetry);
-    }
-  }
-  ~RefreshLock() { Release(); }
-  RefreshLock(const RefreshLock&) = delete;
-  RefreshLock& operator=(const RefreshLock&) = delete;
-
- private:
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the flock
-    fd_ = -1;
-  }
-  int fd_ = -1;
-};
 
 }  // namespace
 
@@ -65,7 +25,10 @@ Result<CacheEntry> Cache::GetEntryOrDoShared(const std::string& key, const Produ
       },
       lifetime);
   if (missed) {
-    const RefreshLock lock(Root + ".lock");
+    // Only on a regular file of our own (a file planted by someone else could otherwise hold
+    // every reader back). Without the lock the reader goes on unlocked: it may then ask
+    // Spotify once more, which costs nothing but a request.
+    const auto lock = FileLock::Acquire(Root + ".lock", {.patience = kLockPatience, .own_file_only = true});
     // Another reader may have stored a fresh value while this one waited for the lock.
     value = GetOrDo(key, producer, lifetime);
   }

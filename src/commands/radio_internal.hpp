@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_lock.hpp"
 #include "base/random.hpp"
 #include "commands/commands.hpp"
 #include "commands/radio_store.hpp"
@@ -28,14 +29,14 @@ enum class IfBusy {
 // operation at a time, across the interface's tasks and across melko processes.
 class OperationLock {
  public:
-  OperationLock(std::unique_lock<std::mutex> inner, int fd);
+  OperationLock(std::unique_lock<std::mutex> inner, FileLock file);
   OperationLock(OperationLock&& other) noexcept;
   OperationLock& operator=(OperationLock&&) = delete;
   ~OperationLock();
 
  private:
   std::unique_lock<std::mutex> inner_;
-  int fd_;
+  FileLock file_;
 };
 Result<OperationLock> Serialise(const Commands& c, IfBusy if_busy = IfBusy::Wait);
 

@@ -237,5 +237,39 @@ TEST(BaseFileLock, OneHolderAtATime) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(BaseFileLock, AWaitEndsWhenItsOwnerStopsIt) {
+  testing::TempDir dir;
+  const std::string path = dir.path() + "/radio.lock";
+  auto first = FileLock::TryAcquire(path);
+  ASSERT_TRUE(first.ok() && first->held());
+  int asked = 0;
+  const auto started = std::chrono::steady_clock::now();
+  auto stopped = FileLock::Acquire(path, {.patience = std::chrono::seconds(30), .stop = [&] { return ++asked == 3; }});
+  ASSERT_TRUE(stopped.ok()) << stopped.error().message();
+  EXPECT_FALSE(stopped->held());
+  EXPECT_EQ(asked, 3) << "asked between tries, the wait ending when it says so";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  auto timed_out = FileLock::Acquire(path, {.patience = std::chrono::milliseconds(30), .stop = [] { return false; }});
+  ASSERT_FALSE(timed_out.ok());
+  EXPECT_EQ(timed_out.error().reason(), kLockTimedOut);
+  { FileLock released = std::move(*first); }
+  auto free = FileLock::Acquire(path, {.patience = std::chrono::milliseconds(30), .stop = [] { return true; }});
+  ASSERT_TRUE(free.ok());
+  EXPECT_TRUE(free->held()) << "a free lock is taken before the owner is asked";
+}
+
+TEST(BaseFileLock, OwnFileOnlyRefusesALockFileThatIsNotARegularFile) {
+  testing::TempDir dir;
+  const std::string fifo = dir.path() + "/fifo.lock";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto refused = FileLock::Acquire(fifo, {.patience = std::chrono::milliseconds(30), .own_file_only = true});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message().find("not a regular file"), std::string::npos) << refused.error().message();
+  auto plain =
+      FileLock::Acquire(dir.path() + "/plain.lock", {.patience = std::chrono::milliseconds(30), .own_file_only = true});
+  ASSERT_TRUE(plain.ok()) << plain.error().message();
+  EXPECT_TRUE(plain->held());
+}
+
 }  // namespace
 }  // namespace melko
