@@ -121,6 +121,8 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
   // Without a terminal there is nothing to show; say so before signing in and loading anything.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return Error("the interface needs a terminal: standard input and output must both be one");
+  // The interface loads lists, polls and acts side by side for as long as it runs.
+  commands::Commands::KeepConnectionsFew();
   StartOptions options;
   options.log_file = InterfaceLogFile();
   // A login that can no longer be refreshed comes back as its error once the terminal has been given
