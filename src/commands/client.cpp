@@ -8,6 +8,7 @@
 #include "base/env.hpp"
 #include "commands/commands.hpp"
 #include "config/values.hpp"
+#include "spotify/transfer_loop.hpp"
 #include "spotify/user.hpp"
 
 namespace melko::commands {
@@ -20,6 +21,8 @@ spotify::Client& Commands::Client() {
   std::shared_lock lock(mu);
   return *cl;
 }
+
+void Commands::KeepConnectionsFew() { spotify::TransferLoop::LimitHostConnections(2); }
 
 // Asked for only by the callers that use it: no command needs the user's id today, so
 // creating the client costs no request of its own.

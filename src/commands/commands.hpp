@@ -81,6 +81,9 @@ class Commands {
   // The authorised client, created (and logged in) on first use. Never fails: a login
   // failure ends the process through the fatal handler.
   spotify::Client& Client();
+  // For a process that runs for long (the interface): at most two connections to the service
+  // however many requests it sends side by side (over HTTP/2 one carries them all anyway).
+  static void KeepConnectionsFew();
   // The logged-in user's Spotify id.
   std::string User();
 

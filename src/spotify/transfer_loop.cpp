@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace melko::spotify {
@@ -21,6 +22,8 @@ SharedSlot& Slot() {
   return slot;
 }
 
+std::atomic<long> host_connections{TransferLoop::kDefaultHostConnections};
+
 }  // namespace
 
 std::shared_ptr<TransferLoop> TransferLoop::Shared(const CurlLibrary& curl) {
@@ -32,6 +35,11 @@ std::shared_ptr<TransferLoop> TransferLoop::Shared(const CurlLibrary& curl) {
     slot.loop = loop;
   }
   return loop;
+}
+
+void TransferLoop::LimitHostConnections(long count) {
+  host_connections.store(std::max(1L, count));
+  if (auto loop = Running()) loop->Wake();
 }
 
 std::shared_ptr<TransferLoop> TransferLoop::Running() {
@@ -60,7 +68,7 @@ CURLM* TransferLoop::NewMulti() const {
   CURLM* multi = curl_.multi_init();
   if (multi == nullptr) return nullptr;
   curl_.multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
-  curl_.multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+  curl_.multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, host_connections.load());
   return multi;
 }
 
@@ -121,6 +129,10 @@ void TransferLoop::Run() {
         curl_.multi_add_handle(multi_, job->easy);
       }
       incoming_.clear();
+      if (const long limit = host_connections.load(); multi_ != nullptr && limit != host_connections_) {
+        curl_.multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
+        host_connections_ = limit;
+      }
       if (close_requested_ && active.empty()) {
         curl_.multi_cleanup(multi_);
         multi_ = NewMulti();

@@ -17,7 +17,13 @@ namespace melko::spotify {
 class TransferLoop {
  public:
   // Connections the loop keeps to one host at most; further requests wait for a free one.
-  static constexpr long kMaxHostConnections = 2;
+  // Over HTTP/2 one connection carries every request whatever this says; it counts where a
+  // peer speaks HTTP/1.1, one request per connection. A one-shot command allows as many as it
+  // sends side by side (a radio's overlapping lists); a long-running process that wants few
+  // connections lowers it.
+  static constexpr long kDefaultHostConnections = 8;
+  // Sets the limit for the process's loop, the running one included. Safe from any thread.
+  static void LimitHostConnections(long count);
 
   // The process's loop, started on the first call; it ends when the last holder lets it go.
   static std::shared_ptr<TransferLoop> Shared(const CurlLibrary& curl);
@@ -50,8 +56,9 @@ class TransferLoop {
   CURLM* NewMulti() const;
 
   const CurlLibrary& curl_;
-  CURLM* multi_ = nullptr;  // touched by the loop's thread only
-  int wake_fd_ = -1;        // an eventfd: a new job, a cancellation, a close or the end
+  CURLM* multi_ = nullptr;     // touched by the loop's thread only
+  long host_connections_ = 0;  // the limit multi_ was given
+  int wake_fd_ = -1;           // an eventfd: a new job, a cancellation, a close or the end
 
   std::mutex mu_;
   std::condition_variable changed_;

@@ -1,6 +1,7 @@
 #include "tui/start.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,11 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
   // Without a terminal there is nothing to show; say so before signing in and loading anything.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return Error("the interface needs a terminal: standard input and output must both be one");
+  // The interface loads lists, polls and acts side by side for as long as it runs.
+  commands::Commands::KeepConnectionsFew();
+  // Its threads mostly wait on the network; one allocator arena for all of them keeps what a
+  // page's answer took in one place, where handing it back after the page really frees it.
+  mallopt(M_ARENA_MAX, 1);
   StartOptions options;
   options.log_file = InterfaceLogFile();
   // A login that can no longer be refreshed comes back as its error once the terminal has been given

@@ -12,6 +12,7 @@
 #include "spotify/player.hpp"
 #include "spotify/recommendations.hpp"
 #include "spotify/search.hpp"
+#include "spotify/transfer_loop.hpp"
 #include "spotify/transport.hpp"
 
 namespace melko::spotify {
@@ -189,6 +190,7 @@ TEST_F(SpotifyClient, AGzipBombIsStoppedAtTheDecodedSizeLimit) {
 }
 
 TEST_F(SpotifyClient, ThreadsShareTheirConnections) {
+  TransferLoop::LimitHostConnections(2);  // as the interface asks
   const int before = emu_.ConnectionsOpened();
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
@@ -203,6 +205,18 @@ TEST_F(SpotifyClient, ThreadsShareTheirConnections) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_LE(emu_.ConnectionsOpened() - before, 2) << "eight threads, at most two connections";
   EXPECT_EQ(Requests("/v1/me/player/devices").size(), 80u);
+  TransferLoop::LimitHostConnections(TransferLoop::kDefaultHostConnections);
+}
+
+TEST_F(SpotifyClient, OneShotCommandsSendTheirRequestsSideBySide) {
+  // Over HTTP/1.1 each request in flight needs a connection of its own: eight slow answers
+  // asked for at once go out at once, not two at a time.
+  emu_.AddFault("GET", "/v1/me/player/devices", emulator::Fault::Slow(std::chrono::milliseconds(500)), 8);
+  const int before = emu_.ConnectionsOpened();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) threads.emplace_back([&] { EXPECT_TRUE(PlayerDevices(*client_, ctx_).ok()); });
+  for (auto& t : threads) t.join();
+  EXPECT_GT(emu_.ConnectionsOpened() - before, 2);
 }
 
 TEST_F(SpotifyClient, CancellingARequestEndsItAtOnce) {
