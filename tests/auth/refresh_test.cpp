@@ -365,12 +365,16 @@ TEST(AuthFiles, KilledRefreshesLeaveNoTokenCopyAndAWholeFile) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    for (const auto& e : std::filesystem::directory_iterator(account.home().MelkoDir())) {
-      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "run " << i << ": " << e.path();
-    }
     EXPECT_TRUE(auth::TokenFile(TokenPath(account)).Load().ok()) << "run " << i;
   }
   EXPECT_GT(CountRequests(account, "POST", "/api/token"), 1) << "some killed runs got as far as a refresh";
+  // A kill in the instant between naming the new file and renaming it over the old one can
+  // leave a named copy; the next token saved removes every such copy.
+  account.WriteToken(std::chrono::seconds(-60));
+  ASSERT_EQ(account.RunMelko({"devices"}).exit_code, 0);
+  for (const auto& e : std::filesystem::directory_iterator(account.home().MelkoDir())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace
