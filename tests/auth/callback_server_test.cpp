@@ -15,23 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "support/melko_process.hpp"
+
 namespace melko::auth {
 namespace {
 
+using melko::testing::FreePort;
+
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 // A connection to the server from 127.0.0.1 that sends nothing; -1 when refused at once.
 int OpenIdle(int port) {

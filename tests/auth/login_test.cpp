@@ -13,9 +13,12 @@
 #include "config/values.hpp"
 #include "spotify/client.hpp"
 #include "support/emulated_account.hpp"
+#include "support/melko_process.hpp"
 
 namespace melko {
 namespace {
+
+using melko::testing::FreePort;
 
 using testing::EmulatedAccount;
 using testing::FatalExit;
@@ -36,19 +39,6 @@ mode_t FileMode(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 0777;
-}
-
-// A free loopback port for a callback server.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
 }
 
 TEST(AuthStoredToken, ValidTokenIsUsedAsIs) {
@@ -267,6 +257,8 @@ TEST(AuthEndToEnd, NoConfigurationPrintsTheHelpAndStatusTwo) {
 
 namespace melko {
 namespace {
+
+using melko::testing::FreePort;
 
 // The stored-token rules once more with the built melko, as a user meets them.
 TEST(AuthEndToEnd, StoredTokensWithTheBuiltExecutable) {

@@ -57,4 +57,7 @@ class MelkoHome {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                          const std::string& input = "");
 
+// A loopback port that was free a moment ago, for a server a test starts itself.
+int FreePort();
+
 }  // namespace melko::testing
