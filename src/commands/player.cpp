@@ -15,6 +15,7 @@
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
 #include "spotify/playlists.hpp"
+#include "spotify/uri.hpp"
 
 namespace melko::commands {
 namespace {
@@ -31,18 +32,6 @@ constexpr int kLikedSongsPages = 5;
 constexpr int kContextScanPages = 20;
 
 std::string TrackUri(const std::string& id) { return "spotify:track:" + id; }
-
-// The third ":"-separated piece of a URI ("spotify:album:<id>").
-std::optional<std::string> UriId(const std::string& uri) {
-  const auto first = uri.find(':');
-  if (first == std::string::npos) return std::nullopt;
-  const auto second = uri.find(':', first + 1);
-  if (second == std::string::npos) return std::nullopt;
-  const auto third = uri.find(':', second + 1);
-  std::string id = uri.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
-  if (id.empty()) return std::nullopt;
-  return id;
-}
 
 Error NothingToDo(std::string text) {
   Error e(std::move(text));
@@ -215,8 +204,9 @@ melko::Status Commands::Next(gctx::Context& ctx, int amount) {
   if (type == "album" || type == "playlist") {
     auto playing = PlayingTrackId(*current);
     if (!playing) return playing.error();
-    const auto context_id = UriId(context->uri);
-    if (!context_id) return Error("the playing " + type + " has no id in its URI \"" + context->uri + "\"");
+    const auto context_parts = spotify::SplitUri(context->uri);
+    if (!context_parts) return Error("the playing " + type + " has no id in its URI \"" + context->uri + "\"");
+    const std::string& context_id = context_parts->id;
     // Find the playing track's place in the context, page by page, so that the jump lands
     // `amount` places further in one request.
     std::optional<int> index;
@@ -225,12 +215,12 @@ melko::Status Commands::Next(gctx::Context& ctx, int amount) {
       std::int64_t total = 0;
       const spotify::PageRequest request{kPageSize, page * kPageSize};
       if (type == "album") {
-        auto tracks = spotify::AlbumTracksPage(Client(), ctx, *context_id, std::nullopt, request);
+        auto tracks = spotify::AlbumTracksPage(Client(), ctx, context_id, std::nullopt, request);
         if (!tracks) return tracks.error();
         for (const auto& t : tracks->items) ids.push_back(t.id);
         total = tracks->total;
       } else {
-        auto items = spotify::PlaylistItems(Client(), ctx, *context_id, request, "episode,track");
+        auto items = spotify::PlaylistItems(Client(), ctx, context_id, request, "episode,track");
         if (!items) return items.error();
         for (const auto& item : items->items) {
           const spotify::Track* t = spotify::TrackOf(item);
