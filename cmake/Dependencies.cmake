@@ -12,7 +12,7 @@ find_package(fmt REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
-# Only the MPRIS bridge module links it; melko itself loads that module on demand.
+# Only the MPRIS helper links it; `melko mpris` hands its process over to that helper.
 find_package(sdbus-c++ 1.2 REQUIRED)
 if(MELKO_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -25,12 +25,18 @@ endif()
 
 # Start-up is the cost status bars pay every second, and most of it is the dynamic loader. By
 # default the libraries melko owns come from Debian's static archives (SQLite, yaml-cpp,
-# ncursesw) and spdlog and fmt are used header-only, so that only libc, libm, libstdc++ and
-# libgcc_s are loaded at start; libcurl and libmicrohttpd are loaded on first use. libstdc++
-# stays shared on purpose: modules loaded later (the MPRIS bridge's libsdbus-c++) link it too,
-# and a second, static copy in the same process would break exceptions and streams between
-# them. Packagers who prefer shared libraries turn this off.
-option(MELKO_STATIC_DEPS "Link SQLite, yaml-cpp and ncursesw from static archives, spdlog and fmt header-only" ON)
+# ncursesw), spdlog and fmt are used header-only, and melko links libstdc++ and libgcc
+# statically (src/CMakeLists.txt), so that only libc and libm are loaded at start; libcurl and
+# libmicrohttpd, both C, are loaded on first use. The MPRIS helper, whose libsdbus-c++ links
+# the shared libstdc++, is a program of its own, so no process ever holds two copies.
+# Packagers who prefer shared libraries turn this off.
+option(MELKO_STATIC_DEPS "Link SQLite, yaml-cpp, ncursesw and libstdc++ from static archives, spdlog and fmt header-only" ON)
+# libstdc++ and libgcc linked into melko itself; not under the sanitizers, whose runtimes
+# bring their own hooks into the shared libstdc++.
+set(MELKO_STATIC_RUNTIME OFF)
+if(MELKO_STATIC_DEPS AND MELKO_SANITIZE STREQUAL "")
+  set(MELKO_STATIC_RUNTIME ON)
+endif()
 
 # What melko's logging links: spdlog::spdlog, or its headers alone.
 add_library(melko_logging INTERFACE)

@@ -4,7 +4,8 @@
 #include <mutex>
 
 #include "cmd/command.hpp"
-#include "mpris/module.hpp"
+#include "gctx/log.hpp"
+#include "mpris/player.hpp"
 
 namespace melko::cmd {
 namespace {
@@ -92,12 +93,15 @@ class CommandsPlayer final : public mpris::Player {
 };
 
 Status RunBridge(const Invocation& in) {
-  auto run = mpris::LoadBridge();
-  if (!run) return run.error();
+  // What the helper is started with, when this is melko itself: the same command.
+  std::vector<std::string> helper_args;
+  if (gctx::GlobalLevel() == gctx::Level::Trace) helper_args.emplace_back("--verbose");
+  helper_args.emplace_back("mpris");
+  helper_args.insert(helper_args.end(), in.args.begin(), in.args.end());
   CommandsPlayer player(in.commands, in.ctx);
   const mpris::RunOptions options;
   std::string error;
-  if (run->run(&player, &options, &error) != 0) return Error(error);
+  if (mpris::Serve(player, options, helper_args, error) != 0) return Error(error);
   return {};
 }
 

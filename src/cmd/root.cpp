@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "cmd/completion.hpp"
@@ -16,13 +17,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
 constexpr int kExitLogin = 2;
-
-struct Parsed {
-  const CommandEntry* entry = nullptr;  // nullptr: none, or the help command
-  bool is_help_command = false;
-  bool is_complete_command = false;
-  std::vector<std::string> args;
-};
 
 Status CheckArgRule(const CommandEntry& entry, const std::vector<std::string>& args) {
   const std::string n = std::to_string(args.size());
@@ -101,18 +95,47 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   app.require_subcommand(0, 1);
   if (!completion_only) app.add_flag("-v,--verbose", verbose, "enable verbose logging");
 
-  Parsed parsed;
-  std::vector<std::pair<CLI::App*, const CommandEntry*>> subs;
-  std::set<std::string> taken;
+  // The words each command answers to: its name, and the aliases no earlier command claimed
+  // (so "s" is play, not seek).
+  const auto& table = CommandTable();
+  std::vector<std::vector<std::string>> aliases_of(table.size());
+  std::set<std::string, std::less<>> taken;
+  for (const auto& entry : table) taken.insert(std::string(entry.name()));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (auto alias : table[i].aliases) {
+      if (taken.insert(std::string(alias)).second) aliases_of[i].emplace_back(alias);
+    }
+  }
+  // Only the command the first word names gets a parser, since building all of them is most of
+  // a status bar's cache hit; anything else (help, a typo, no command) gets them all.
+  std::optional<std::size_t> named;
+  if (auto first =
+          std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+      first != args.end()) {
+    for (std::size_t i = 0; i < table.size() && !named; ++i) {
+      if (table[i].name() == *first ||
+          std::find(aliases_of[i].begin(), aliases_of[i].end(), *first) != aliases_of[i].end()) {
+        named = i;
+      }
+    }
+  }
+
+  struct Sub {
+    CLI::App* app;
+    const CommandEntry* entry;
+    std::vector<std::string>* args;
+  };
+  std::vector<Sub> subs;
   std::vector<std::unique_ptr<std::vector<std::string>>> arg_slots;
   auto add_positional = [&](CLI::App* sub) {
     arg_slots.push_back(std::make_unique<std::vector<std::string>>());
     sub->add_option("args", *arg_slots.back());
     return arg_slots.back().get();
   };
-  std::vector<std::vector<std::string>*> slot_of;
   std::vector<std::unique_ptr<std::string>> flag_slots;
-  for (const auto& entry : CommandTable()) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (named && *named != i) continue;
+    const CommandEntry& entry = table[i];
     CLI::App* sub = app.add_subcommand(std::string(entry.name()), std::string(entry.short_help));
     for (const auto& flag : entry.flags) {
       const std::string name = "--" + std::string(flag.name);
@@ -123,13 +146,8 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
         sub->add_option(name, *flag_slots.back(), std::string(flag.help));
       }
     }
-    taken.insert(std::string(entry.name()));
-    for (auto alias : entry.aliases) {
-      // The first command that claims a word keeps it (so "s" is play, not seek).
-      if (taken.insert(std::string(alias)).second) sub->alias(std::string(alias));
-    }
-    slot_of.push_back(add_positional(sub));
-    subs.emplace_back(sub, &entry);
+    for (const auto& alias : aliases_of[i]) sub->alias(alias);
+    subs.push_back({sub, &entry, add_positional(sub)});
   }
   CLI::App* help_cmd = app.add_subcommand("help", "Help about any command");
   auto* help_args = add_positional(help_cmd);
@@ -137,11 +155,15 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   const auto usage_of = [&](const CommandEntry* entry) {
     return entry != nullptr ? CommandUsage(*entry, !completion_only) : RootUsage(!completion_only);
   };
-  const auto selected = [&]() -> const CommandEntry* {
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-      if (subs[i].first->parsed()) return subs[i].second;
+  const auto selected_sub = [&]() -> const Sub* {
+    for (const auto& sub : subs) {
+      if (sub.app->parsed()) return &sub;
     }
     return nullptr;
+  };
+  const auto selected = [&]() -> const CommandEntry* {
+    const Sub* sub = selected_sub();
+    return sub != nullptr ? sub->entry : nullptr;
   };
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -194,14 +216,14 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     return kExitOk;
   }
 
-  const auto index = static_cast<std::size_t>(entry - CommandTable().data());
-  const std::vector<std::string>& cmd_args = *slot_of[index];
+  const Sub& chosen = *selected_sub();
+  const std::vector<std::string>& cmd_args = *chosen.args;
   if (auto rule = CheckArgRule(*entry, cmd_args); !rule) {
     return ReportFailure(run, rule.error().message(), usage_of(entry));
   }
   FlagValues flags;
   for (const auto& flag : entry->flags) {
-    const CLI::Option* option = subs[index].first->get_option("--" + std::string(flag.name));
+    const CLI::Option* option = chosen.app->get_option("--" + std::string(flag.name));
     if (option->count() == 0) continue;
     flags[std::string(flag.name)] = flag.value_name.empty() ? std::string() : option->as<std::string>();
   }

@@ -1,6 +1,5 @@
 // What the desktop bridge needs from melko: the state to publish and the controls to run.
-// Shared by melko and the bridge module (loaded only by `melko mpris`), so it holds plain
-// values and no Spotify or D-Bus types.
+// Plain values only, no Spotify or D-Bus types, so the D-Bus side knows nothing of Spotify.
 #pragma once
 
 #include <cstdint>
@@ -56,9 +55,13 @@ struct RunOptions {
   std::int64_t poll_interval_ms = 5000;
 };
 
-// The module's one entry point: owns the bus name, serves until SIGTERM or SIGINT and
-// returns 0, or returns 1 with `error` filled (no session bus, name taken, bus lost).
-using RunFunction = int (*)(Player* player, const RunOptions* options, std::string* error);
-inline constexpr const char* kRunSymbol = "melko_mpris_run";
+// Serves the bridge: owns the bus name, serves until SIGTERM or SIGINT and returns 0, or
+// returns 1 with `error` filled (no session bus, name taken, bus lost, no helper).
+//
+// Each executable has its own definition. The helper melko-mpris, the only program that links
+// libsdbus-c++ and so the shared libstdc++, runs the D-Bus service (service.cpp). melko links
+// libstdc++ statically, for a fast start, and must never load a library that uses another
+// copy; it hands the process over to the helper (handover.cpp), started with `helper_args`.
+int Serve(Player& player, const RunOptions& options, const std::vector<std::string>& helper_args, std::string& error);
 
 }  // namespace melko::mpris

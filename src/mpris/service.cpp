@@ -1,6 +1,6 @@
 // The MPRIS service on the session bus: the root and Player interfaces of
-// org.mpris.MediaPlayer2 over melko's Player. Built as a module that only `melko mpris`
-// loads, so no other command pays for libsdbus-c++ and libsystemd.
+// org.mpris.MediaPlayer2 over melko's Player. Linked only into the helper melko-mpris, so no
+// other command pays for libsdbus-c++ and libsystemd.
 #include <pthread.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
@@ -383,15 +383,15 @@ int Run(Player& player, const RunOptions& options, std::string* error) {
 }
 
 }  // namespace
-}  // namespace melko::mpris
 
-extern "C" __attribute__((visibility("default"))) int melko_mpris_run(melko::mpris::Player* player,
-                                                                      const melko::mpris::RunOptions* options,
-                                                                      std::string* error) {
+int Serve(Player& player, const RunOptions& options, const std::vector<std::string>& /*helper_args*/,
+          std::string& error) {
   try {
-    return melko::mpris::Run(*player, *options, error);
+    return Run(player, options, &error);
   } catch (const std::exception& e) {
-    if (error != nullptr) *error = std::string("mpris: ") + e.what();
+    error = std::string("mpris: ") + e.what();
     return 1;
   }
 }
+
+}  // namespace melko::mpris

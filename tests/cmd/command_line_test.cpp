@@ -227,7 +227,7 @@ TEST(CmdStartup, CommandsWithoutNetworkDoNotLoadCurlOrTheLoginServer) {
   for (const auto& args : {std::vector<std::string>{"--help"}, {"completion", "bash"}}) {
     auto r = home.Run(args, {{"LD_DEBUG", "libs"}});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.err.find("libstdc++"), std::string::npos) << "the loader's trace is there";
+    EXPECT_NE(r.err.find("libc.so"), std::string::npos) << "the loader's trace is there";
     EXPECT_EQ(r.err.find("libcurl"), std::string::npos) << args[0];
     EXPECT_EQ(r.err.find("libmicrohttpd"), std::string::npos) << args[0];
   }

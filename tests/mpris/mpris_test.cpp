@@ -1,14 +1,16 @@
 // `melko mpris` on a private session bus, driven by playerctl, against the emulator: each
 // control reaches Spotify as the request log shows, and followers see the changes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "emulator/emulator.hpp"
-#include "mpris/module.hpp"
+#include "mpris/handover.hpp"
 #include "support/emulated_account.hpp"
 
 namespace melko::mpris_test {
@@ -199,6 +201,23 @@ TEST(MprisBridge, NoSessionBusIsAClearErrorWithStatusOne) {
   EXPECT_TRUE(account.ApiRequests().empty());
 }
 
+// A melko without its helper (copied away from the build tree) says where it looked.
+TEST(MprisBridge, AMissingHelperIsAClearErrorWithStatusOne) {
+  const auto candidates = mpris::HelperCandidates();
+  if (::access(candidates.back().c_str(), X_OK) == 0) GTEST_SKIP() << "an installed helper is at " << candidates.back();
+  EmulatedAccount account;
+  const std::string lone = account.home().root() + "/melko";
+  std::filesystem::copy_file(MELKO_BINARY, lone);
+  std::filesystem::permissions(lone, std::filesystem::perms::owner_all);
+  const auto run = testing::RunProcess({lone, "mpris"}, account.MelkoEnv());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(
+      run.err.find("Error: the MPRIS bridge is not installed (looked for " + account.home().root() + "/melko-mpris"),
+      std::string::npos)
+      << run.err;
+  EXPECT_TRUE(account.ApiRequests().empty());
+}
+
 TEST(MprisBridge, ASecondBridgeOnTheSameBusSaysTheNameIsTaken) {
   REQUIRE_BUS_TOOLS();
   EmulatedAccount account;
@@ -215,11 +234,11 @@ step second "$MELKO" mpris
   EXPECT_EQ(s.rc["mpris"], "0");  // SIGTERM ends the first one cleanly
 }
 
-TEST(MprisBridge, TheModuleIsFoundBesideTheExecutable) {
-  const auto candidates = mpris::ModuleCandidates();
-  ASSERT_FALSE(candidates.empty());
-  EXPECT_NE(candidates.back().find("/lib"), std::string::npos);
-  EXPECT_EQ(candidates.back().substr(candidates.back().size() - 14), "melko-mpris.so");
+TEST(MprisBridge, TheHelperIsLookedForBesideTheExecutableThenInLibexec) {
+  const auto candidates = mpris::HelperCandidates();
+  ASSERT_EQ(candidates.size(), 3U);
+  EXPECT_EQ(candidates.front().substr(candidates.front().rfind('/')), "/melko-mpris");
+  EXPECT_NE(candidates.back().find("/libexec/melko/melko-mpris"), std::string::npos) << candidates.back();
 }
 
 }  // namespace
@@ -229,7 +248,8 @@ namespace melko::mpris_test {
 namespace {
 
 // The bridge's libraries are loaded by `melko mpris` only: a status bar's `melko status`
-// (here a cache hit) and `nowplaying --format` start without them.
+// (here a cache hit) and `nowplaying --format` start without them, and, where melko links its
+// C++ runtime statically, without the shared libstdc++ too.
 TEST(MprisBridge, OtherCommandsDoNotLoadTheBusLibraries) {
   EmulatedAccount account;
   ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
@@ -244,10 +264,13 @@ TEST(MprisBridge, OtherCommandsDoNotLoadTheBusLibraries) {
     argv.insert(argv.end(), args.begin(), args.end());
     const auto run = testing::RunProcess(argv, env);
     EXPECT_EQ(run.exit_code, 0) << args.back();
-    EXPECT_NE(run.err.find("libstdc++"), std::string::npos) << "the loader's trace is there";
+    EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader's trace is there";
     EXPECT_EQ(run.err.find("libsdbus"), std::string::npos) << args.back();
     EXPECT_EQ(run.err.find("libsystemd"), std::string::npos) << args.back();
     EXPECT_EQ(run.err.find("melko-mpris"), std::string::npos) << args.back();
+#ifdef MELKO_STATIC_RUNTIME
+    EXPECT_EQ(run.err.find("libstdc++"), std::string::npos) << args.back();
+#endif
   }
 }
 
