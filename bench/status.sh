@@ -58,7 +58,8 @@ for args in "status" "nowplaying" "completion bash"; do
 done
 
 # Where the time goes. The same cache hit in a C++ program that links only the cache library
-# (and libstdc++, spdlog, fmt), and an empty C++ program: the floor of any C++ executable.
+# (and libstdc++, spdlog, fmt), and an empty C++ program with libstdc++ shared (hello) and
+# linked in as melko links it (hello-static): the floor of any C++ executable.
 cxx=${CXX:-c++}
 cat >"$home/probe.cpp" <<'CPP'
 #include <cstdlib>
@@ -73,8 +74,9 @@ CPP
 printf '#include <iostream>\nint main() { std::cout << "x\\n"; }\n' >"$home/hello.cpp"
 if "$cxx" -std=c++20 -O2 -I"$here/../src" "$home/probe.cpp" "$build/src/cache/libmelko_cache.a" \
   "$build/src/gctx/libmelko_gctx.a" "$build/src/base/libmelko_base.a" -lspdlog -lfmt -o "$home/probe" 2>/dev/null &&
-  "$cxx" -O2 "$home/hello.cpp" -o "$home/hello" && "$home/probe" >/dev/null; then
-  for p in probe hello; do
+  "$cxx" -O2 "$home/hello.cpp" -o "$home/hello" &&
+  "$cxx" -O2 "$home/hello.cpp" -static-libstdc++ -static-libgcc -o "$home/hello-static" && "$home/probe" >/dev/null; then
+  for p in probe hello hello-static; do
     fresh_cache
     result=$("$timer" "$runs" -- "$home/$p")
     echo "status: $p ($(ldd "$home/$p" | grep -c '=>') shared libraries): $result ratio_vs_cat=$(ratio "$(echo "$result" | median)" "$base")"
