@@ -26,7 +26,10 @@ bool Resolve(void* handle, const char* name, F& out, std::string& error) {
 
 Loaded Load() {
   Loaded loaded;
-  void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding, as for any program linked against it: the functions melko calls are resolved
+  // below, and binding every symbol of libcurl's dependency tree up front costs each command
+  // about a millisecond.
+  void* handle = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
     loaded.error = std::string("cannot load libcurl (install the libcurl4 package): ") + (why ? why : "unknown error");
