@@ -13,7 +13,7 @@ timer="$build/bench/process-timer"
 melko="$build/src/melko"
 home=$(mktemp -d)
 socket="melko-bench-$$"
-pid=""
+. "$(dirname "$0")/lib.sh"
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp"
 unset SSL_CERT_FILE SSL_CERT_DIR # melko is given its trust store below
@@ -39,34 +39,16 @@ bundle="$home/bundle.crt"
 cat /etc/ssl/certs/ca-certificates.crt "$ca/authority.pem" >"$bundle"
 echo "everyday: trust store: $(find "$trust" -name '*.pem' | wc -l) certificates, bundle $(wc -c <"$bundle") bytes"
 
-"$build/emulator/melko-emulator" --tls-cert "$ca/server.pem" --tls-key "$ca/server.key" >"$home/emulator.out" 2>/dev/null &
-pid=$!
-base=""
-for _ in $(seq 200); do
-  base=$(head -n 1 "$home/emulator.out" 2>/dev/null || true)
-  [ -n "$base" ] && break
-  sleep 0.05
-done
-[ -n "$base" ] || { echo "everyday: the emulator did not start" >&2; exit 1; }
+start_emulator --tls-cert "$ca/server.pem" --tls-key "$ca/server.key"
 admin() { curl -sf --cacert "$ca/authority.pem" "$@"; }
-export MELKO_API_URL="$base/v1/" MELKO_ACCOUNTS_URL="$base" SSL_CERT_DIR="$trust"
+export SSL_CERT_DIR="$trust"
 
 # A long playlist playing on an active device, a saved library, a valid token.
 admin -X POST "$base/_emulator/seed" -d '{"name":"demo"}' >/dev/null
 admin -X POST "$base/_emulator/setup" -d '{"devices":[{"name":"Bench","is_active":true}],
   "playlists":[{"name":"Long","tracks":1000}],
   "playback":{"context_uri":"setup:playlist:0","offset":0,"is_playing":true}}' >/dev/null
-tokens=$(admin -X POST "$base/_emulator/tokens" -d '{"lifetime_s":86400}')
-access=$(printf '%s' "$tokens" | sed -n 's/.*"access_token": *"\([^"]*\)".*/\1/p')
-refresh=$(printf '%s' "$tokens" | sed -n 's/.*"refresh_token": *"\([^"]*\)".*/\1/p')
-printf '{"access_token":"%s","token_type":"Bearer","refresh_token":"%s","expiry":"2099-01-01T00:00:00Z"}' \
-  "$access" "$refresh" >"$XDG_CONFIG_HOME/melko/auth.json"
-help=$("$build/emulator/melko-emulator" --help)
-cat >"$XDG_CONFIG_HOME/melko/client.yml" <<YAML
-client_id: "$(printf '%s' "$help" | sed -n 's/.*--client-id TEXT=\([0-9a-f]*\).*/\1/p')"
-client_secret: "$(printf '%s' "$help" | sed -n 's/.*--client-secret TEXT=\([0-9a-f]*\).*/\1/p')"
-port: "8888"
-YAML
+sign_in --cacert "$ca/authority.pem"
 
 # (Each admin request opens a connection of its own, counted by the time it answers.)
 connections() { admin "$base/_emulator/connections" | sed -n 's/.*"opened": *\([0-9]*\).*/\1/p'; }

@@ -10,18 +10,11 @@ timer="$build/bench/process-timer"
 melko="$build/src/melko"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+. "$here/lib.sh"
 
 # A throwaway home whose cache stays fresh for the whole run; a miss would need Spotify, so
 # the services point at a closed port and the check below makes sure every run is a hit.
-mkdir -p "$home/config/melko" "$home/tmp"
-printf 'client_id: 5f1e0a7c3b9d4e2f8a6c1b0d9e7f3a2c\nclient_secret: e7b3c9d1a5f04b2c8d6e0f1a3b5c7d9e\nport: 8888\n' \
-  >"$home/config/melko/client.yml"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp"
-export MELKO_API_URL=http://127.0.0.1:9/v1/ MELKO_ACCOUNTS_URL=http://127.0.0.1:9
-
-status_json="$here/../tests/fixtures/spotify/golden/status_track.json"
-escaped=$(sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' "$status_json" | awk 'BEGIN { ORS = "" } { if (NR > 1) print "\\n"; print }')
-cache="$TMPDIR/melko.cache"
+cache_hit_home
 # An entry is fresh only for its lifetime, so each measurement starts with a new one.
 fresh_cache() {
   printf '{"state":{"e":"%s","v":"%s"}}' "$(date -u -d '+5 seconds' +%Y-%m-%dT%H:%M:%S.%NZ)" "$escaped" >"$cache"
@@ -35,9 +28,6 @@ if ! timeout 10 "$melko" status --format waybar | grep -q '"class"' ||
   echo "formats: the cache is not being hit; no figures" >&2
   exit 1
 fi
-
-median() { sed -n 's/.*median_us=\([0-9]*\).*/\1/p'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
 fresh_cache
 base_line=$("$timer" "$runs" -- cat "$cache")

@@ -14,32 +14,17 @@ runs=${RUNS:-5}
 delays=${DELAYS_MS:-${DELAY_MS:-20 100}}
 build=$(cd "$build" && pwd)
 home=$(mktemp -d)
-pid=""
+. "$(dirname "$0")/lib.sh"
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home"
 mkdir -p "$XDG_CONFIG_HOME/melko"
 melko="$build/src/melko"
 
 profile=${PROFILE:-business}
-"$build/emulator/melko-emulator" --profile "$profile" > "$home/emulator.out" 2>/dev/null &
-pid=$!
-base=""
-for _ in $(seq 100); do base=$(head -n 1 "$home/emulator.out" 2>/dev/null || true); [ -n "$base" ] && break; sleep 0.05; done
-[ -n "$base" ] || { echo "radio: the emulator did not start" >&2; exit 1; }
-export MELKO_API_URL="$base/v1/" MELKO_ACCOUNTS_URL="$base"
+start_emulator --profile "$profile"
 
 post() { curl -sf -X POST "$base/_emulator/$1" -d "$2"; }
-tokens=$(post tokens '{"lifetime_s":86400}')
-access=$(printf '%s' "$tokens" | sed -n 's/.*"access_token": *"\([^"]*\)".*/\1/p')
-refresh=$(printf '%s' "$tokens" | sed -n 's/.*"refresh_token": *"\([^"]*\)".*/\1/p')
-printf '{"access_token":"%s","token_type":"Bearer","refresh_token":"%s","expiry":"2099-01-01T00:00:00Z"}' \
-  "$access" "$refresh" > "$XDG_CONFIG_HOME/melko/auth.json"
-help=$("$build/emulator/melko-emulator" --help)
-cat > "$XDG_CONFIG_HOME/melko/client.yml" <<YAML
-client_id: "$(printf '%s' "$help" | sed -n 's/.*--client-id TEXT=\([0-9a-f]*\).*/\1/p')"
-client_secret: "$(printf '%s' "$help" | sed -n 's/.*--client-secret TEXT=\([0-9a-f]*\).*/\1/p')"
-port: "8888"
-YAML
+sign_in
 printf '{"id": "%s"}' "bench0000000000000000000000000000000000" > "$XDG_CONFIG_HOME/melko/device.json"
 
 now_ms() { date +%s%3N; }

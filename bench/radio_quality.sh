@@ -18,12 +18,9 @@ build=${1:-build/default}
 runs=${RUNS:-5}
 build=$(cd "$build" && pwd)
 work=$(mktemp -d)
-pid=""
+. "$(dirname "$0")/lib.sh"
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 melko="$build/src/melko"
-help=$("$build/emulator/melko-emulator" --help)
-client_id=$(printf '%s' "$help" | sed -n 's/.*--client-id TEXT=\([0-9a-f]*\).*/\1/p')
-client_secret=$(printf '%s' "$help" | sed -n 's/.*--client-secret TEXT=\([0-9a-f]*\).*/\1/p')
 now_ms() { date +%s%3N; }
 
 printf '%-9s %8s %12s %12s %9s %14s %9s %7s %11s\n' profile delay_ms genre_share artists_100 requests until_play_ms \
@@ -34,20 +31,9 @@ for profile in ${PROFILES:-personal business}; do
     home="$work/$profile-$delay"
     mkdir -p "$home/config/melko"
     export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home"
-    "$build/emulator/melko-emulator" --profile "$profile" > "$home/emulator.out" 2>/dev/null &
-    pid=$!
-    base=""
-    for _ in $(seq 100); do base=$(head -n 1 "$home/emulator.out" 2>/dev/null || true); [ -n "$base" ] && break; sleep 0.05; done
-    [ -n "$base" ] || { echo "radio_quality: the emulator did not start" >&2; exit 1; }
-    export MELKO_API_URL="$base/v1/" MELKO_ACCOUNTS_URL="$base"
+    start_emulator --profile "$profile"
     post() { curl -sf -X POST "$base/_emulator/$1" -d "$2"; }
-    tokens=$(post tokens '{"lifetime_s":86400}')
-    access=$(printf '%s' "$tokens" | sed -n 's/.*"access_token": *"\([^"]*\)".*/\1/p')
-    refresh=$(printf '%s' "$tokens" | sed -n 's/.*"refresh_token": *"\([^"]*\)".*/\1/p')
-    printf '{"access_token":"%s","token_type":"Bearer","refresh_token":"%s","expiry":"2099-01-01T00:00:00Z"}' \
-      "$access" "$refresh" > "$XDG_CONFIG_HOME/melko/auth.json"
-    printf 'client_id: "%s"\nclient_secret: "%s"\nport: "8888"\n' "$client_id" "$client_secret" \
-      > "$XDG_CONFIG_HOME/melko/client.yml"
+    sign_in
     printf '{"id": "%s"}' "bench0000000000000000000000000000000000" > "$XDG_CONFIG_HOME/melko/device.json"
     curl -sf "$base/_emulator/genres" > "$home/genres.json"
     curl -sf "$base/_emulator/catalogue" > "$home/catalogue.json"

@@ -11,21 +11,14 @@ timer="$build/bench/process-timer"
 melko="$build/src/melko"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+. "$here/lib.sh"
 
 # A throwaway home: configuration (loaded by every command), no token, and a cache whose
 # entries stay fresh for the whole run. A miss would have to sign in, so the Web API and the
 # accounts service point at a closed port; the check below makes sure every run is a hit.
-mkdir -p "$home/config/melko" "$home/tmp"
-printf 'client_id: 5f1e0a7c3b9d4e2f8a6c1b0d9e7f3a2c\nclient_secret: e7b3c9d1a5f04b2c8d6e0f1a3b5c7d9e\nport: 8888\n' \
-  >"$home/config/melko/client.yml"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp"
-export MELKO_API_URL=http://127.0.0.1:9/v1/ MELKO_ACCOUNTS_URL=http://127.0.0.1:9
-
-status_json="$here/../tests/fixtures/spotify/golden/status_track.json"
+cache_hit_home
 printed_line='▶ “Heroes” – Rock & Roll Café Live - David Bowie'
 line='▶ “Heroes” – Rock \u0026 Roll Café Live - David Bowie'  # as the file holds it
-escaped=$(sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' "$status_json" | awk 'BEGIN { ORS = "" } { if (NR > 1) print "\\n"; print }')
-cache="$TMPDIR/melko.cache"
 # Entries fresh for the next five seconds: melko takes an entry that expires further ahead than
 # its five-second lifetime as stale (a clock stepped back), so the file is written anew before
 # every measurement.
@@ -42,9 +35,6 @@ if [ "$(timeout 10 "$melko" status)" != "$(cat "$status_json")" ] ||
   echo "status: the cache is not being hit; no figures" >&2
   exit 1
 fi
-
-median() { sed -n 's/.*median_us=\([0-9]*\).*/\1/p'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
 fresh_cache
 base_line=$("$timer" "$runs" -- cat "$cache")

@@ -11,30 +11,18 @@ build=$(cd "$build" && pwd)
 command -v tmux > /dev/null || { echo "tui: tmux is not installed"; exit 0; }
 home=$(mktemp -d)
 socket="melko-bench-tui-$$"
-pid=""
+. "$(dirname "$0")/lib.sh"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" TMPDIR="$home"
 mkdir -p "$XDG_CONFIG_HOME/melko"
 
-"$build/emulator/melko-emulator" --profile business --seed demo > "$home/emulator.out" 2>/dev/null &
-pid=$!
-for _ in $(seq 100); do base=$(head -n 1 "$home/emulator.out" 2>/dev/null || true); [ -n "$base" ] && break; sleep 0.05; done
-export MELKO_API_URL="$base/v1/" MELKO_ACCOUNTS_URL="$base"
+start_emulator --profile business --seed demo
 curl -sf -X POST "$base/_emulator/setup" -d '{"playlists":[{"name":"Huge","tracks":3000}]}' > /dev/null
 workout=$(curl -sf "$base/_emulator/state" | python3 -c '
 import json, sys
 for p in json.load(sys.stdin)["playlists"]:
     if p["name"] == "Workout": print(p["id"])')
-tokens=$(curl -sf -X POST "$base/_emulator/tokens" -d '{"lifetime_s":86400}')
-access=$(printf '%s' "$tokens" | sed -n 's/.*"access_token": *"\([^"]*\)".*/\1/p')
-refresh=$(printf '%s' "$tokens" | sed -n 's/.*"refresh_token": *"\([^"]*\)".*/\1/p')
-printf '{"access_token":"%s","token_type":"Bearer","refresh_token":"%s","expiry":"2099-01-01T00:00:00Z"}' \
-  "$access" "$refresh" > "$XDG_CONFIG_HOME/melko/auth.json"
-cat > "$XDG_CONFIG_HOME/melko/client.yml" <<YAML
-client_id: "$("$build/emulator/melko-emulator" --help | sed -n 's/.*--client-id TEXT=\([0-9a-f]*\).*/\1/p')"
-client_secret: "$("$build/emulator/melko-emulator" --help | sed -n 's/.*--client-secret TEXT=\([0-9a-f]*\).*/\1/p')"
-port: "8888"
-YAML
+sign_in
 
 t() { tmux -L "$socket" "$@"; }
 screen() { t capture-pane -p -t bench; }
