@@ -63,14 +63,19 @@ std::vector<std::string> RadiosInLibrary(RadioAccount& a) {
   return radios;
 }
 
-// The old radio is untouched: recorded, in the library with its tracks, its store as it
-// was, and playback neither paused nor moved to a new playlist.
-void ExpectOldRadioInPlace(RadioAccount& a, const OldRadio& old) {
+// The old radio is kept: recorded, in the library, its tracks and its store unchanged, and no
+// new playlist left behind.
+void ExpectOldRadioKept(RadioAccount& a, const OldRadio& old) {
   EXPECT_EQ(RecordedId(a), old.id);
   EXPECT_TRUE(InLibrary(a, old.id));
   EXPECT_EQ(a.emu().Playlist(old.id)->uris, old.uris);
   EXPECT_EQ(a.StoreIds(), Ids(old.uris));
   EXPECT_EQ(RadiosInLibrary(a), std::vector<std::string>{old.id}) << "no new playlist is left behind";
+}
+
+// The old radio is untouched: kept, and playback neither paused nor moved to a new playlist.
+void ExpectOldRadioInPlace(RadioAccount& a, const OldRadio& old) {
+  ExpectOldRadioKept(a, old);
   EXPECT_TRUE(a.emu().Player().is_playing);
   EXPECT_TRUE(Only(a.Sent(), "PUT", "/me/player/pause").empty());
   EXPECT_FALSE(PathExists(a.account().home().MelkoDir() + "/radio.pending"));
@@ -130,10 +135,7 @@ TEST(RadioSafety, AFailedCreateLeavesTheOldRadioAndPlaybackAsTheyWere) {
   auto radio = a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0);
   ASSERT_FALSE(radio.ok());
   EXPECT_EQ(radio.error().http_status(), 500);
-  EXPECT_EQ(RecordedId(a), old.id);
-  EXPECT_EQ(a.emu().Playlist(old.id)->uris, old.uris);
-  EXPECT_EQ(a.StoreIds(), Ids(old.uris));
-  EXPECT_EQ(RadiosInLibrary(a), std::vector<std::string>{old.id});
+  ExpectOldRadioKept(a, old);
   EXPECT_TRUE(a.emu().Player().is_playing);
   EXPECT_TRUE(Only(a.Sent(), "PUT", "/me/player/pause").empty());
   // A 500 may come after the service acted: the pending record stays for the next run.
@@ -151,10 +153,7 @@ TEST(RadioSafety, AFailedFirstAddTakesTheNewPlaylistAwayAgain) {
   auto radio = a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0);
   ASSERT_FALSE(radio.ok());
   EXPECT_EQ(radio.error().http_status(), 500);
-  EXPECT_EQ(RecordedId(a), old.id);
-  EXPECT_EQ(a.emu().Playlist(old.id)->uris, old.uris);
-  EXPECT_EQ(a.StoreIds(), Ids(old.uris));
-  EXPECT_EQ(RadiosInLibrary(a), std::vector<std::string>{old.id});
+  ExpectOldRadioKept(a, old);
   EXPECT_FALSE(PathExists(a.account().home().MelkoDir() + "/radio.pending"));
   // The pause went out beside the add (the new radio was about to play); nothing else did.
   EXPECT_TRUE(Only(a.Sent(), "PUT", "/me/player/play").empty());
