@@ -79,7 +79,9 @@ Status SweepOrphans(Commands& c, gctx::Context& ctx) {
   auto recorded = Recorded(c);
   if (!recorded) return recorded.error();
   const std::string keep = *recorded ? (*recorded)->id : "";
-  const std::string user = c.User();
+  auto user_id = c.User();
+  if (!user_id) return Error::Wrap("looking for radios left by an interrupted run: %w", user_id.error());
+  const std::string user = *user_id;
   std::vector<std::string> orphans;
   for (int offset = 0;; offset += kSweepPage) {
     auto page = spotify::UserPlaylists(c.Client(), ctx, {.limit = kSweepPage, .offset = offset});
