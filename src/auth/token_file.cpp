@@ -14,7 +14,10 @@ constexpr std::chrono::seconds kLockPatience{30};
 constexpr std::size_t kMinTokenReserve = 8192;
 
 Error SaveFailed(const Error& cause) {
-  return Error::Wrap("FAILED TO SAVE AUTH: %w (the stored login is kept as it was; melko uses it again once the folder can be written)", cause);
+  return Error::Wrap(
+      "FAILED TO SAVE AUTH: %w (the stored login is kept as it was; melko uses it again once the folder can be "
+      "written)",
+      cause);
 }
 
 }  // namespace

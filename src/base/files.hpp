@@ -52,7 +52,8 @@ class PreparedWrite {
   Status Commit(const std::string& content);
 
  private:
-  PreparedWrite(std::string path, int fd, std::string named) : path_(std::move(path)), fd_(fd), named_(std::move(named)) {}
+  PreparedWrite(std::string path, int fd, std::string named)
+      : path_(std::move(path)), fd_(fd), named_(std::move(named)) {}
   std::string path_;
   int fd_ = -1;
   std::string named_;  // the temporary name where the file system has no unnamed files

@@ -139,17 +139,27 @@ TEST(AuthUser, SignInReturnsTheLoginFailure) {
   EXPECT_NE(signed_in.error().message().find("six months"), std::string::npos) << signed_in.error().message();
 }
 
-// `refillradio` (often a timer) meets a transient 503 on `GET me` while it looks for a radio an
-// interrupted run left: a reported failure (status 1), not the login status 2.
+// `refillradio` (often a timer) and `radio` meet a transient 503 on `GET me` while they deal
+// with what an interrupted run left: a reported failure at most (status 1), never the login
+// status 2.
 TEST(AuthEndToEnd, ATransient503OnWhoAmIIsNotALoginFailure) {
-  EmulatedAccount account;
-  account.home().dir().Write("config/melko/radio.pending", R"({"name": "Song - autoradio"})");
-  account.emu().AddFault("GET", "/v1/me", emulator::Fault::ServerError(503));
-  const auto run = account.RunMelko({"refillradio"});
-  EXPECT_NE(run.exit_code, 2) << run.err;
-  if (run.exit_code != 0) {
-    EXPECT_EQ(run.exit_code, 1) << run.err;
-    EXPECT_NE(run.err.find("Service unavailable"), std::string::npos) << run.err;
+  for (const std::string command : {"refillradio", "radio"}) {
+    SCOPED_TRACE(command);
+    EmulatedAccount account;
+    emulator::WorldSetup world;
+    world.devices = std::vector<emulator::DeviceSetup>{{.name = "Laptop", .is_active = true}};
+    world.saved_tracks = 20;
+    world.playlists = {{.name = "Mix", .tracks = 10}};
+    world.playback = emulator::PlaybackSetup{.context_uri = "setup:playlist:0", .offset = 2, .is_playing = true};
+    ASSERT_TRUE(account.emu().Apply(world).ok());
+    account.home().dir().Write("config/melko/radio.pending", R"({"name": "Song - autoradio"})");
+    account.emu().AddFault("GET", "/v1/me", emulator::Fault::ServerError(503));
+    const auto run = account.RunMelko({command});
+    EXPECT_NE(run.exit_code, 2) << run.err;
+    if (run.exit_code != 0) {
+      EXPECT_EQ(run.exit_code, 1) << run.err;
+      EXPECT_NE(run.err.find("Service unavailable"), std::string::npos) << run.err;
+    }
   }
 }
 

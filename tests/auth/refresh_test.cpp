@@ -358,17 +358,18 @@ TEST(AuthSave, AFullOrReadOnlyFolderKeepsTheLogin) {
     account.WriteToken(std::chrono::seconds(-60));
     account.emu().RotateRefreshTokens(true);
     const std::string root = account.home().root();
-    const std::string script = "set -e\n"
-                               "cp -a \"$D\" \"$R/saved\"\n"
-                               "mount -t tmpfs -o size=64k,mode=0700 tmpfs \"$D\"\n"
-                               "cp -a \"$R/saved/.\" \"$D/\"\n" +
-                               c.block +
-                               "\n"
-                               "set +e\n"
-                               "\"$M\" next >\"$R/first.out\" 2>\"$R/first.err\"; echo $? >\"$R/first.rc\"\n" +
-                               c.release +
-                               "\n"
-                               "\"$M\" next >\"$R/second.out\" 2>\"$R/second.err\"; echo $? >\"$R/second.rc\"\n";
+    const std::string script =
+        "set -e\n"
+        "cp -a \"$D\" \"$R/saved\"\n"
+        "mount -t tmpfs -o size=64k,mode=0700 tmpfs \"$D\"\n"
+        "cp -a \"$R/saved/.\" \"$D/\"\n" +
+        c.block +
+        "\n"
+        "set +e\n"
+        "\"$M\" next >\"$R/first.out\" 2>\"$R/first.err\"; echo $? >\"$R/first.rc\"\n" +
+        c.release +
+        "\n"
+        "\"$M\" next >\"$R/second.out\" 2>\"$R/second.err\"; echo $? >\"$R/second.rc\"\n";
     auto env = account.MelkoEnv();
     env["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
     env["D"] = account.home().MelkoDir();
