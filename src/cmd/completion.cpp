@@ -39,7 +39,7 @@ constexpr std::string_view kLongHelpTemplate =
     "  # To load completions for each session, execute once:\n"
     "  $ %[1]s completion fish > ~/.config/fish/completions/%[1]s.fish\n";
 
-constexpr std::string_view kFlags[] = {"--help", "--verbose", "-h", "-v"};
+constexpr std::string_view kFlags[] = {"--help", "--verbose", "--version", "-h", "-v", "-V"};
 
 std::vector<std::string> VisibleNames() {
   std::vector<std::string> names;
@@ -302,7 +302,8 @@ std::string FishCompletion() {
       "# fish completion for melko\n"
       "complete -c melko -f\n"
       "complete -c melko -s h -l help -d 'help for melko'\n"
-      "complete -c melko -s v -l verbose -d 'enable verbose logging'\n";
+      "complete -c melko -s v -l verbose -d 'enable verbose logging'\n"
+      "complete -c melko -s V -l version -d 'version for melko'\n";
   auto fish_quote = [](std::string_view text) {
     std::string out = "'";
     for (char c : text) {
