@@ -184,6 +184,10 @@ TEST(CmdCompletion, CommandFlagsAndTheirValuesComplete) {
   EXPECT_EQ(home.Run({"__complete", "status", "--f"}).out, "--follow\n--format\n");
   EXPECT_EQ(home.Run({"__complete", "status", "--format", "w"}).out, "waybar\n");
   EXPECT_EQ(home.Run({"__complete", "now", "--"}).out, "--follow\n--format\n--help\n--verbose\n");
+  // --version only before a command.
+  EXPECT_EQ(home.Run({"__complete", "--ver"}).out, "--verbose\n--version\n");
+  EXPECT_EQ(BashCandidates(home, "melko --ver"), "--verbose\n--version\n");
+  EXPECT_EQ(BashCandidates(home, "melko next --ver"), "--verbose\n");
   // The help lists them.
   const auto help = home.Run({"nowplaying", "--help"});
   EXPECT_NE(help.out.find("      --follow  "), std::string::npos) << help.out;
