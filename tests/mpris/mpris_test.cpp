@@ -189,6 +189,26 @@ kill $follower
   EXPECT_LE(state_requests, 1 + static_cast<int>(want_prefixes.size()) + static_cast<int>(span / 5) + 1);
 }
 
+TEST(MprisBridge, APlayingEpisodeIsTheTrackWithItsShowAsTheArtist) {
+  REQUIRE_BUS_TOOLS();
+  EmulatedAccount account;
+  emulator::WorldSetup world = PlayingAlbum();
+  world.playback->context_uri.clear();
+  world.playback->uris = {"spotify:episode:512ojhOuo1ktJprKbVcKyQ"};
+  ASSERT_TRUE(account.emu().Apply(world).ok());
+  TempDir out;
+  auto s = RunSession(account, out, R"(
+step episode playerctl -p melko metadata --format '{{title}}|{{artist}}|{{mpris:length}}|{{xesam:url}}|{{mpris:trackid}}'
+step art playerctl -p melko metadata mpris:artUrl
+)");
+  ASSERT_EQ(s.exit_code, 0) << Read(s.dir + "/mpris.err");
+  EXPECT_EQ(s.rc["episode"], "0") << Read(s.dir + "/episode.out");
+  EXPECT_EQ(Read(s.dir + "/episode.out"),
+            "Episode 512ojh|A show|1800000000|https://open.spotify.com/episode/512ojhOuo1ktJprKbVcKyQ|"
+            "'/org/melko/track/512ojhOuo1ktJprKbVcKyQ'\n");
+  EXPECT_EQ(Read(s.dir + "/art.out").rfind("https://i.scdn.co/image/", 0), 0u) << Read(s.dir + "/art.out");
+}
+
 TEST(MprisBridge, NoSessionBusIsAClearErrorWithStatusOne) {
   EmulatedAccount account;
   auto env = account.MelkoEnv();

@@ -20,13 +20,26 @@ bool LooksLikeEpisode(const nlohmann::json& object) {
   return flag != object.end() && flag->is_boolean() && flag->get<bool>();
 }
 
+std::string ShowName(const Episode& episode) { return episode.show ? episode.show->name : ""; }
+
+void from_json(const nlohmann::json& j, SimplifiedShow& out) {
+  const json_reader::ObjectReader r(j);
+  r("external_urls", out.external_urls);
+  r("href", out.href);
+  r("id", out.id);
+  r("name", out.name);
+  r("uri", out.uri);
+}
+
 void from_json(const nlohmann::json& j, Episode& out) {
   const json_reader::ObjectReader r(j);
   r("duration_ms", out.duration_ms);
   r("external_urls", out.external_urls);
   r("href", out.href);
   r("id", out.id);
+  r("images", out.images);
   r("name", out.name);
+  r("show", out.show);
   r("type", out.type);
   r("uri", out.uri);
 }
@@ -59,6 +72,18 @@ OrderedJson EncodePlayableItem(const PlayableItem& item) {
     shaped.name = episode->name;
     shaped.type = episode->type;
     shaped.uri = episode->uri;
+    SimplifiedAlbum album;
+    album.images = episode->images;
+    if (episode->show) {
+      const SimplifiedShow& show = *episode->show;
+      shaped.artists = std::vector<SimplifiedArtist>{{.external_urls = show.external_urls,
+                                                      .href = show.href,
+                                                      .id = show.id,
+                                                      .name = show.name,
+                                                      .type = "show",
+                                                      .uri = show.uri}};
+    }
+    shaped.album = std::move(album);
     return EncodeTrack(shaped);
   }
   return nullptr;

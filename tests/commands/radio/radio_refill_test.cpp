@@ -16,9 +16,11 @@ struct Radio {
   std::vector<std::string> uris;
 };
 
-// A recorded radio of `tracks` tracks (with an empty store), playing its item at `offset`.
-Radio PlayingRadio(RadioAccount& a, int tracks, int offset, bool is_playing = true) {
+// A recorded radio of `tracks` tracks (with an empty store), playing its item at `offset`;
+// with `legacy_context` the player names it spotify:user:<owner>:playlist:<id>.
+Radio PlayingRadio(RadioAccount& a, int tracks, int offset, bool is_playing = true, bool legacy_context = false) {
   emulator::WorldSetup s = a.Playing("setup:playlist:0", offset, is_playing);
+  s.playback->legacy_context = legacy_context;
   emulator::PlaylistSetup p;
   p.name = "Radio - autoradio";
   p.tracks = tracks;
@@ -114,6 +116,21 @@ TEST(RadioRefill, FiveHundredTracksPlayingTheHundredAndFirst) {
   added.insert(added.end(), adds[1].begin(), adds[1].end());
   EXPECT_EQ(a.StoreIds(), added);
   EXPECT_EQ(a.random().draws().back().hi, 92) << "a draw over candidates 1 to c - 2";
+}
+
+TEST(RadioRefill, TheOlderContextFormThatNamesTheOwnerIsTheSameRadio) {
+  RadioAccount a;
+  const Radio r = PlayingRadio(a, 500, 100, true, true);
+  ASSERT_OK(a.commands().RefillRadio(a.ctx()));
+  const auto removals = Removals(a);
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_EQ(removals[0], Slice(r.uris, 0, 100));
+  const auto adds = Adds(a);
+  ASSERT_FALSE(adds.empty());
+  std::size_t added = 0;
+  for (const auto& batch : adds) added += batch.size();
+  EXPECT_EQ(a.emu().Playlist(r.id)->uris.size(), 400u + added);
+  EXPECT_EQ(a.emu().Player().context_uri, "spotify:user:" + a.emu().options().user_id + ":playlist:" + r.id);
 }
 
 TEST(RadioRefill, SizesAndPositionsDecideWhatIsRemovedAndAdded) {
