@@ -231,7 +231,8 @@ HttpReply Next(World& w, const HttpRequest& r) {
   auto device = CommandDevice(w, r);
   if (auto* error = std::get_if<HttpReply>(&device)) return *error;
   Settle(w);
-  if (w.player.item_uri.empty()) return Restricted();
+  // With nothing loaded a skip still reaches what was queued meanwhile.
+  if (w.player.item_uri.empty() && w.player.queue.empty()) return Restricted();
   w.player.is_playing = SkipNext(w);
   return EmptyReply(204);
 }

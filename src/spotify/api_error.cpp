@@ -20,7 +20,7 @@ std::optional<std::int64_t> HttpDateSeconds(const std::string& text) {
                                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char weekday[4] = {}, month[4] = {}, zone[4] = {};
   int day = 0, year = 0, hour = 0, minute = 0, second = 0, used = 0;
-  if (std::sscanf(text.c_str(), "%3s %2d %3s %4d %2d:%2d:%2d %3s%n", weekday, &day, month, &year, &hour, &minute,
+  if (std::sscanf(text.c_str(), "%3s, %2d %3s %4d %2d:%2d:%2d %3s%n", weekday, &day, month, &year, &hour, &minute,
                   &second, zone, &used) != 8 ||
       static_cast<std::size_t>(used) != text.size() || std::string_view(zone) != "GMT") {
     return std::nullopt;

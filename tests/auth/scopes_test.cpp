@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "auth/login.hpp"
+#include "support/emulated_account.hpp"
 
 namespace melko::auth {
 namespace {
@@ -194,6 +195,17 @@ TEST(LoginScopes, AreExactlyWhatTheOperationsMelkoCallsNeed) {
     EXPECT_EQ(asked.count(scope), 1u) << scope << " is needed by " << ::testing::PrintToString(needed_by[scope])
                                       << " but not asked for";
   }
+}
+
+TEST(LoginScopes, AnEarlierLoginThatGrantedMoreStillWorks) {
+  // auth.json holds a grant of every scope, as logins before the shorter list got: it is used
+  // as it is, with no new consent.
+  testing::EmulatedAccount account;
+  const auto run = account.RunMelko({"devices"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "[]\n");
+  EXPECT_EQ(run.out.find("authorize"), std::string::npos);
+  for (const auto& r : account.emu().Requests()) EXPECT_NE(r.path, "/authorize");
 }
 
 }  // namespace

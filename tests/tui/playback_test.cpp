@@ -64,7 +64,7 @@ TEST_F(TuiPlayback, PublishesThePlayingRecordWithItsContextName) {
     EXPECT_EQ(snapshot.context, c.name);
     auto calls = account.Calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0], "GET /me/player");
+    EXPECT_EQ(calls[0], "GET /me/player?additional_types=episode");
     if (c.request.empty()) {
       EXPECT_EQ(calls.size(), 1u) << ::testing::PrintToString(calls);
     } else {
@@ -76,7 +76,7 @@ TEST_F(TuiPlayback, PublishesThePlayingRecordWithItsContextName) {
     // The name is asked for once per context, not with every poll.
     account.ClearRequests();
     ASSERT_TRUE(poller.PollOnce().ok());
-    EXPECT_EQ(account.Calls(), (std::vector<std::string>{"GET /me/player"}));
+    EXPECT_EQ(account.Calls(), (std::vector<std::string>{"GET /me/player?additional_types=episode"}));
     EXPECT_EQ(board.Read().context, c.name);
   }
 }

@@ -1,5 +1,6 @@
 #include "spotify/records/episode.hpp"
 
+#include "spotify/records/json_encode.hpp"
 #include "spotify/records/json_reader.hpp"
 
 namespace melko::spotify {
@@ -84,7 +85,23 @@ OrderedJson EncodePlayableItem(const PlayableItem& item) {
                                                       .uri = show.uri}};
     }
     shaped.album = std::move(album);
-    return EncodeTrack(shaped);
+    OrderedJson out = EncodeTrack(shaped);
+    // The episode's own members after the track layout, so that melko reads its own status
+    // back as the episode it was.
+    out["images"] = json_encode::ListOrNull(episode->images, EncodeImage);
+    if (episode->show) {
+      const SimplifiedShow& show = *episode->show;
+      OrderedJson encoded = OrderedJson::object();
+      encoded["external_urls"] = json_encode::MapOrNull(show.external_urls);
+      encoded["href"] = json_encode::TextOrEmpty(show.href);
+      encoded["id"] = json_encode::TextOrEmpty(show.id);
+      encoded["name"] = show.name;
+      encoded["uri"] = show.uri;
+      out["show"] = std::move(encoded);
+    } else {
+      out["show"] = nullptr;
+    }
+    return out;
   }
   return nullptr;
 }

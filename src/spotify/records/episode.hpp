@@ -65,7 +65,8 @@ void ReadValue(const nlohmann::json& value, PlayableItem& out);
 
 // The item in the status layout: null for nothing, the track layout for a track, and for an
 // episode the same layout filled from the episode's members (so readers see one shape): its
-// show stands as the one artist, and the album carries the episode's images.
+// show stands as the one artist, and the album carries the episode's images; the episode's
+// own `images` and `show` follow.
 OrderedJson EncodePlayableItem(const PlayableItem& item);
 
 }  // namespace melko::spotify

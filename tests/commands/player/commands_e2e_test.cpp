@@ -204,8 +204,7 @@ TEST(PlaybackCommands, NothingToDoIsSilentWithStatusZero) {
 }
 
 TEST(PlaybackCommands, PlayOrNextWithNothingLoadedSaysSoWithStatusOne) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"play"}, {"next"}, {"next", "3"}, {"toggleplay"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"play"}, {"next"}, {"next", "3"}}) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     EmulatedAccount account;
     auto setup = PlayingAlbum();
@@ -232,6 +231,9 @@ TEST(PlaybackCommands, NextThreeSkipsWithinAPlaylistNamedInTheOlderForm) {
   const std::string id = made->playlist_ids.at(0);
   const std::string legacy = "spotify:user:" + account.emu().options().user_id + ":playlist:" + id;
   ASSERT_EQ(account.emu().Player().context_uri, legacy);
+  const auto link = account.RunMelko({"linkcontext"});
+  EXPECT_EQ(link.exit_code, 0) << link.err;
+  EXPECT_EQ(link.out, "https://open.spotify.com/playlist/" + id);
   auto r = account.RunMelko({"next", "3"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");

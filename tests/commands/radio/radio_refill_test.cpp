@@ -96,10 +96,10 @@ TEST(RadioRefill, FiveHundredTracksPlayingTheHundredAndFirst) {
   ASSERT_GE(adds[0].size(), 12u);
   EXPECT_EQ(Calls(a, r),
             (std::vector<std::string>{
-                "GET /me/player/currently-playing", kItems, Page(0), Page(50), Page(100), "DELETE /playlists/R/items",
-                kItems, Page(100), "GET /recommendations?limit=95&seed_tracks=" + seeds, "POST /playlists/R/items",
-                "PUT /me/player/repeat?state=context", "GET /recommendations?limit=100&seed_tracks=" + adds[0][11],
-                "POST /playlists/R/items"}));
+                "GET /me/player/currently-playing?additional_types=episode", kItems, Page(0), Page(50), Page(100),
+                "DELETE /playlists/R/items", kItems, Page(100), "GET /recommendations?limit=95&seed_tracks=" + seeds,
+                "POST /playlists/R/items", "PUT /me/player/repeat?state=context",
+                "GET /recommendations?limit=100&seed_tracks=" + adds[0][11], "POST /playlists/R/items"}));
   // The hundred listened tracks go in one request, in playlist order.
   const auto removals = Removals(a);
   ASSERT_EQ(removals.size(), 1u);
@@ -146,11 +146,11 @@ TEST(RadioRefill, SizesAndPositionsDecideWhatIsRemovedAndAdded) {
     const Radio r = PlayingRadio(a, c.tracks, c.offset);
     ASSERT_OK(a.commands().RefillRadio(a.ctx()));
     const auto calls = Calls(a, r);
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"GET /me/player/currently-playing", kItems, Page(0), kItems, Page(0),
-                                        Only(a.Sent(), "GET", "/recommendations").at(0).method + " /recommendations?" +
-                                            Only(a.Sent(), "GET", "/recommendations").at(0).raw_query,
-                                        "POST /playlists/R/items", "PUT /me/player/repeat?state=context"}))
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "GET /me/player/currently-playing?additional_types=episode", kItems, Page(0), kItems, Page(0),
+                         Only(a.Sent(), "GET", "/recommendations").at(0).method + " /recommendations?" +
+                             Only(a.Sent(), "GET", "/recommendations").at(0).raw_query,
+                         "POST /playlists/R/items", "PUT /me/player/repeat?state=context"}))
         << c.name;
     EXPECT_TRUE(Removals(a).empty()) << c.name;
     const auto adds = Adds(a);
