@@ -9,6 +9,8 @@
 
 #include "cmd/completion.hpp"
 #include "cmd/help_text.hpp"
+#include "cmd/manpage.hpp"
+#include "cmd/version.hpp"
 #include "gctx/log.hpp"
 
 namespace melko::cmd {
@@ -52,7 +54,7 @@ int ReportFailure(RunEnv& run, const std::string& text, const std::string& usage
 }
 
 bool IsKnownCommand(const std::string& word) {
-  if (word == "help" || word == "__complete") return true;
+  if (word == "help" || word == "__complete" || word == "__manpage") return true;
   for (const auto& entry : CommandTable()) {
     if (entry.name() == word) return true;
     for (auto a : entry.aliases) {
@@ -85,10 +87,16 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     for (const auto& c : CompletionCandidates({args.begin() + 1, args.end()})) run.out << c << "\n";
     return kExitOk;
   }
+  // The build writes the manual page with it.
+  if (args[0] == "__manpage") {
+    run.out << ManPage();
+    return kExitOk;
+  }
 
   bool verbose = false;
   CLI::App app{std::string(kRootShort), "melko"};
   app.set_help_flag("-h,--help", "help");
+  app.set_version_flag("-V,--version", VersionText(), "version for melko");
   app.fallthrough();
   // One subcommand per run: later words are its arguments even when they name a command
   // ("melko seek b" seeks, "melko help next" asks about next).
@@ -172,6 +180,10 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   } catch (const CLI::CallForHelp&) {
     const CommandEntry* entry = selected();
     run.out << (entry != nullptr ? CommandHelp(*entry, !completion_only) : RootHelp(!completion_only));
+    run.out.flush();
+    return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    run.out << e.what() << "\n";
     run.out.flush();
     return kExitOk;
   } catch (const CLI::ParseError& e) {
