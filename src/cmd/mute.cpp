@@ -6,7 +6,7 @@ CommandEntry MuteCommand() {
   return {
       .use = "mute",
       .aliases = {},
-      .short_help = "mutes playback",
+      .short_help = "Mutes playback",
       .long_help = "Mutes the spotify device, playback will continue",
       .rule = ArgRule::Any,
       .kind = Kind::Report,

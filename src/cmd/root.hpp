@@ -19,7 +19,7 @@ const std::vector<CommandEntry>& CommandTable();
 inline constexpr std::string_view kRootShort =
     "A spotify TUI and CLI to manage playback, browse library, and generate radios";
 inline constexpr std::string_view kRootLong =
-    "A spotify TUI and CLI to manage playback, borwse library, and generate radios, without leaving the terminal.";
+    "A spotify TUI and CLI to manage playback, browse library, and generate radios, without leaving the terminal.";
 
 // Everything a run needs from the outside world; tests pass their own.
 struct RunEnv {
