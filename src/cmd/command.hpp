@@ -86,6 +86,7 @@ CommandEntry NextCommand();
 CommandEntry NowPlayingCommand();
 CommandEntry PauseCommand();
 CommandEntry PlayCommand();
+CommandEntry PlaylistCommand();
 CommandEntry PlayUrlCommand();
 CommandEntry PreviousCommand();
 CommandEntry RadioCommand();

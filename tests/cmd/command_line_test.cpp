@@ -19,10 +19,10 @@ TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
     auto r = home.Run(args);
     EXPECT_EQ(r.exit_code, 0) << args[0];
     EXPECT_NE(r.out.find("borwse library"), std::string::npos);
-    for (const char* name :
-         {"clearradio", "devices",    "like",     "link",  "linkcontext", "mute",   "next",   "nowplaying", "pause",
-          "play",       "playurl",    "previous", "radio", "refillradio", "repeat", "seek",   "setdevice",  "shuffle",
-          "status",     "toggleplay", "tracks",   "tui",   "unlike",      "unmute", "volume", "help"}) {
+    for (const char* name : {"clearradio",  "devices", "like",   "link",      "linkcontext", "mute",     "next",
+                             "nowplaying",  "pause",   "play",   "playlist",  "playurl",     "previous", "radio",
+                             "refillradio", "repeat",  "seek",   "setdevice", "shuffle",     "status",   "toggleplay",
+                             "tracks",      "tui",     "unlike", "unmute",    "volume",      "help"}) {
       EXPECT_NE(r.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
     }
     EXPECT_EQ(r.out.find("completion"), std::string::npos) << "completion is hidden";
@@ -166,7 +166,8 @@ std::string BashCandidates(const MelkoHome& home, const std::string& line) {
 
 TEST(CmdCompletion, BashScriptCompletesCommandsAndArguments) {
   MelkoHome home;
-  EXPECT_EQ(BashCandidates(home, "melko pl"), "play\nplayurl\n");
+  EXPECT_EQ(BashCandidates(home, "melko pl"), "play\nplaylist\nplayurl\n");
+  EXPECT_EQ(BashCandidates(home, "melko playlist "), "add\nlist\nnew\n");
   EXPECT_EQ(BashCandidates(home, "melko completion "), "bash\nfish\nzsh\n");
   EXPECT_EQ(BashCandidates(home, "melko seek b"), "b\nbackward\n");
   EXPECT_EQ(BashCandidates(home, "melko v "), "down\nup\n");
@@ -253,7 +254,8 @@ TEST(CmdCompletion, HiddenCompleteCommandListsCandidates) {
   MelkoHome home;
   auto r = home.Run({"__complete", "pl"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "play\nplayurl\n");
+  EXPECT_EQ(r.out, "play\nplaylist\nplayurl\n");
+  EXPECT_EQ(home.Run({"__complete", "playlist", ""}).out, "add\nnew\nlist\n");
   EXPECT_EQ(home.Run({"__complete", "volume", ""}).out, "up\ndown\n");
 }
 
