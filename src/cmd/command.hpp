@@ -87,6 +87,7 @@ CommandEntry NextCommand();
 CommandEntry NowPlayingCommand();
 CommandEntry PauseCommand();
 CommandEntry PlayCommand();
+CommandEntry PlaylistCommand();
 CommandEntry PlayUrlCommand();
 CommandEntry PreviousCommand();
 CommandEntry RadioCommand();

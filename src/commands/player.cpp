@@ -13,6 +13,7 @@
 
 #include "base/escape.hpp"
 #include "commands/commands.hpp"
+#include "commands/playlist_edit.hpp"
 #include "commands/radio_internal.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
@@ -185,6 +186,12 @@ melko::Status Commands::Like(gctx::Context& ctx) {
   auto uri = PlayingItemUri(*current);
   if (!uri) return uri.error();
   return spotify::SaveToLibrary(Client(), ctx, {*uri});
+}
+
+Result<std::string> PlayingUri(Commands& c, gctx::Context& ctx) {
+  auto current = spotify::PlayerCurrentlyPlaying(c.Client(), ctx);
+  if (!current) return current.error();
+  return PlayingItemUri(*current);
 }
 
 melko::Status Commands::Unlike(gctx::Context& ctx) {

@@ -21,7 +21,7 @@ TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
     EXPECT_NE(r.out.find("browse library"), std::string::npos);
     for (const char* name :
          {"clearradio", "completion",  "devices",    "like",   "link",      "linkcontext", "login",
-          "mute",       "next",        "nowplaying", "pause",  "play",      "playurl",     "previous",
+          "mute",       "next",        "nowplaying", "playlist", "pause",  "play",      "playurl",     "previous",
           "radio",      "refillradio", "repeat",     "seek",   "setdevice", "shuffle",     "status",
           "toggleplay", "tracks",      "tui",        "unlike", "unmute",    "volume",      "help"}) {
       EXPECT_NE(r.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
@@ -232,7 +232,8 @@ std::string BashCandidates(const MelkoHome& home, const std::string& line) {
 
 TEST(CmdCompletion, BashScriptCompletesCommandsAndArguments) {
   MelkoHome home;
-  EXPECT_EQ(BashCandidates(home, "melko pl"), "play\nplayurl\n");
+  EXPECT_EQ(BashCandidates(home, "melko pl"), "play\nplaylist\nplayurl\n");
+  EXPECT_EQ(BashCandidates(home, "melko playlist "), "add\nlist\nnew\n");
   EXPECT_EQ(BashCandidates(home, "melko completion "), "bash\nfish\nzsh\n");
   EXPECT_EQ(BashCandidates(home, "melko seek b"), "b\nbackward\n");
   EXPECT_EQ(BashCandidates(home, "melko v "), "down\nup\n");
@@ -319,7 +320,8 @@ TEST(CmdCompletion, HiddenCompleteCommandListsCandidates) {
   MelkoHome home;
   auto r = home.Run({"__complete", "pl"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "play\nplayurl\n");
+  EXPECT_EQ(r.out, "play\nplaylist\nplayurl\n");
+  EXPECT_EQ(home.Run({"__complete", "playlist", ""}).out, "add\nnew\nlist\n");
   EXPECT_EQ(home.Run({"__complete", "volume", ""}).out, "up\ndown\n");
 }
 
