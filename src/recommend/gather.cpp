@@ -15,7 +15,7 @@ namespace melko::recommend {
 namespace {
 
 constexpr int kSearchPage = 10;  // today's cap on search results per request
-constexpr int kItemsRead = 100;  // the first page of a playlist's items
+constexpr int kItemsRead = 50;   // the first page of a playlist's items, the published bound
 constexpr std::size_t kNamedArtists = 2;
 constexpr std::size_t kTitledTracks = 2;
 constexpr std::size_t kNamedAlbums = 2;

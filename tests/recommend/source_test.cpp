@@ -134,7 +134,8 @@ TEST_F(SourceTest, AfterThe404TheFirstListComesFromPublicPlaylistsWithinItsBudge
       EXPECT_EQ(r.Param("limit"), "10");
     }
     if (r.path.rfind("/v1/playlists/", 0) == 0) {
-      EXPECT_EQ(r.Param("limit"), "100");
+      EXPECT_EQ(r.Param("limit"), "50");
+      EXPECT_EQ(r.status, 200);
     }
     EXPECT_NE(r.status, 403) << r.path;
   }

@@ -83,6 +83,25 @@ TEST_F(PersonalRadio, FromASong) {
   EXPECT_LE(before, 30);
 }
 
+// The service refuses pages of playlist items over 50 to today's applications: no read of a
+// radio asks for more, and none is refused.
+TEST_F(PersonalRadio, NoPlaylistReadAsksForMoreThanFifty) {
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  spotify::SimplifiedTrack song;
+  song.id = CatalogueTrackId(10);
+  song.name = "Seed Song";
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), song, 0));
+  ExpectRadio(CatalogueTrackId(10), {}, "context");
+  std::size_t reads = 0;
+  for (const auto& r : a.Sent()) {
+    if (r.method != "GET" || r.path.rfind("/v1/playlists/", 0) != 0) continue;
+    ++reads;
+    EXPECT_LE(std::stoi(r.Param("limit").empty() ? "20" : r.Param("limit")), 50) << r.path << "?" << r.raw_query;
+    EXPECT_EQ(r.status, 200) << r.path << "?" << r.raw_query;
+  }
+  EXPECT_GE(reads, 5u) << "the radio was made from playlists";
+}
+
 TEST_F(PersonalRadio, FromAnArtist) {
   ASSERT_OK(a.emu().Apply(a.Playing()));
   spotify::SimplifiedArtist artist;
