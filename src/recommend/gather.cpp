@@ -523,7 +523,8 @@ void GatherMore(Gathering& g, const spotify::Seeds& seeds, Findings& pool, const
   albums = GenreAlbums(pool, albums);
   if (!pool.album_batch.value_or(true)) return;
   std::vector<std::vector<std::string>> batches;
-  for (std::size_t i = 0; i < albums.size() && batches.size() < 2; i += kAlbumsRead) {
+  const std::size_t most = static_cast<std::size_t>(std::max(0, g.budget.left()));
+  for (std::size_t i = 0; i < albums.size() && batches.size() < most; i += kAlbumsRead) {
     batches.emplace_back(albums.begin() + static_cast<std::ptrdiff_t>(i),
                          albums.begin() + static_cast<std::ptrdiff_t>(std::min(albums.size(), i + kAlbumsRead)));
   }

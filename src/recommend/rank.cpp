@@ -105,10 +105,12 @@ std::vector<std::string> SpreadOverRadio(const std::vector<std::string>& ranked,
     if (taken.count(id) > 0 || skip(id)) continue;
     const std::vector<std::string>* artists = artists_of(id);
     if (artists != nullptr) {
-      // Every hundred tracks of the radio from its start hold at most a tenth more of one
-      // artist: the first hundred ten, the first two hundred twenty.
+      // Every hundred tracks of the radio after its first hold at most a tenth more of one
+      // artist: ten up to the 101st track (the seed and the hundred after it), twenty up to
+      // the 201st, and so on.
       const std::size_t position = tally.total + out.size();
-      const std::size_t most = std::min(most_in_list, kPerHundred * (position / kHundred + 1));
+      const std::size_t hundreds = position == 0 ? 1 : (position - 1) / kHundred + 1;
+      const std::size_t most = std::min(most_in_list, kPerHundred * hundreds);
       const bool full =
           std::any_of(artists->begin(), artists->end(), [&](const std::string& a) { return placed[a] >= most; });
       if (full) continue;

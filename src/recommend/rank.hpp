@@ -53,8 +53,8 @@ struct ArtistTally {
 
 // As SpreadArtists, but the cap holds over the whole radio: no artist on more than a tenth
 // of what the radio holds once this list is in (`tally.total` + `limit`), nor on more than
-// ten of its first hundred tracks, twenty of its first two hundred and so on, counting what
-// the tally holds already. The tally is not changed.
+// ten of its first 101 tracks (a seed and the hundred after it), twenty of its first 201 and
+// so on, counting what the tally holds already. The tally is not changed.
 std::vector<std::string> SpreadOverRadio(const std::vector<std::string>& ranked, std::size_t limit,
                                          const ArtistsOf& artists_of,
                                          const std::function<bool(const std::string&)>& skip, const ArtistTally& tally);

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kTopUpArtists = 2;
 constexpr std::size_t kKeptCandidates = 2000;
-constexpr std::size_t kMoreAlbums = 40;  // albums of the candidates a later gathering reads
+constexpr std::size_t kMoreAlbums = 60;  // albums of the candidates a later gathering reads
 
 void Append(std::vector<std::string>& into, const std::vector<std::string>& more) {
   into.insert(into.end(), more.begin(), more.end());

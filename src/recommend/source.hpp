@@ -32,7 +32,7 @@ inline constexpr std::chrono::hours kNoRecommendationsLifetime{6};
 
 // Requests one list may cost when nothing was gathered before in this process, and when the
 // candidates gathered already fall short (once per process); and how many are in flight at once.
-inline constexpr int kFirstListRequests = 28;
+inline constexpr int kFirstListRequests = 25;
 inline constexpr int kLaterListRequests = 8;
 inline constexpr std::size_t kRequestsInFlight = 8;
 
