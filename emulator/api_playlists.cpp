@@ -109,7 +109,8 @@ HttpReply GetItems(World& w, const HttpRequest& r, const std::string& name) {
   if (auto* error = std::get_if<HttpReply>(&found)) return *error;
   const Playlist& p = *std::get<Playlist*>(found);
   if (!Visible(w, p)) return ApiError(404, "Resource not found");
-  auto page = ReadPage(r, 20, 100);
+  // Today's applications are held to the published bound of 50 entries a page.
+  auto page = w.business() ? ReadPage(r, 20, 100) : ReadPage(r, 20, 50);
   if (auto* error = std::get_if<HttpReply>(&page)) return *error;
   const auto& pr = std::get<PageRequest>(page);
   const auto [begin, end] = Window(p.items.size(), pr);

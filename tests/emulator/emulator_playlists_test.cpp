@@ -160,8 +160,10 @@ TEST_F(EmulatorPlaylists, ItemsPageCarriesItemAndTrack) {
   EXPECT_EQ(item["track"]["track"], true);
   EXPECT_EQ(item["track"]["episode"], false);
   EXPECT_EQ(Get("playlists/" + id + "/items").json["limit"], 20);
-  EXPECT_EQ(Get("playlists/" + id + "/items?limit=100").json["items"].size(), 100u);
-  EXPECT_EQ(Get("playlists/" + id + "/items?limit=101").Message(), "Invalid limit");
+  // Today's applications are held to the published bound of 50.
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=50").json["items"].size(), 50u);
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=51").Message(), "Invalid limit");
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=100").Message(), "Invalid limit");
 }
 
 TEST_F(EmulatorPlaylists, RemovingAnswers200AndRemovesEveryOccurrence) {
