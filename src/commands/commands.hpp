@@ -124,6 +124,16 @@ class Commands {
   Result<std::string> ContextName(gctx::Context& ctx, const std::string& context_uri);
   // The user's devices.
   Result<std::vector<spotify::Device>> DeviceList(gctx::Context& ctx);
+  // The playback state shared among melko processes through the status cache: with `fresh`, asked of
+  // Spotify and stored for the others; else the stored one while it is fresh (one process asks, the others
+  // wait for its answer). `state` is nullopt when nothing is loaded.
+  struct SharedPlayback {
+    std::optional<spotify::PlaybackState> state;
+    WallTime fetched;  // when Spotify reported it
+  };
+  Result<SharedPlayback> PlayingShared(gctx::Context& ctx, bool fresh);
+  // What the status cache holds while it is fresh, asking nobody; nullopt when it holds nothing fresh.
+  std::optional<SharedPlayback> PlayingCached();
 
   // Status output.
   melko::Status Status(gctx::Context& ctx);

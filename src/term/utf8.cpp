@@ -74,7 +74,11 @@ std::string Printable(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const DecodedRune r = DecodeRune(text.substr(pos));
-    const bool control = r.rune < 0x20 || (r.rune >= 0x7f && r.rune < 0xa0);
+    // Bidi embeddings, overrides, isolates and marks reorder what follows them on terminals that honour
+    // them, and leave cells the screen does not know about on those that do not.
+    const bool bidi = r.rune == 0x061c || r.rune == 0x200e || r.rune == 0x200f ||
+                      (r.rune >= 0x202a && r.rune <= 0x202e) || (r.rune >= 0x2066 && r.rune <= 0x2069);
+    const bool control = r.rune < 0x20 || (r.rune >= 0x7f && r.rune < 0xa0) || bidi;
     if (!r.valid || control) {
       AppendRune(out, kReplacementChar);
     } else {

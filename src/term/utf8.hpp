@@ -24,7 +24,7 @@ DecodedRune DecodeRune(std::string_view text);
 // The number of bytes a sequence starting with `lead` claims (1 for ASCII and stray bytes).
 std::size_t SequenceLength(unsigned char lead);
 
-// `text` safe to draw: control characters (C0, DEL, C1, so escape sequences too) and invalid bytes
+// `text` safe to draw: control characters (C0, DEL, C1, so escape sequences too), bidi controls and invalid bytes
 // become U+FFFD, so that text from outside can neither restyle the screen nor break its lines. Every
 // text the list draws from its entries goes through here, and programs pass outside text in titles and
 // messages through it too.

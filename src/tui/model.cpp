@@ -36,6 +36,10 @@ std::string MainModel::View() const {
   const std::string margin(static_cast<std::size_t>(DocStyle().HorizontalFrameSize() / 2 - 1), ' ');
   if (input.Focused()) return out + margin + input.View();
   const int room = width > 0 ? width - 2 * static_cast<int>(margin.size()) : 0;
+  // A state that could not be refreshed for two polls is shown as old, never with a running clock.
+  const std::string stale =
+      StaleLine(playing, std::chrono::steady_clock::now(), 2 * runtime->timing().every + std::chrono::seconds(1), room);
+  if (!stale.empty()) return out + margin + stale;
   return out + margin + NowPlayingLine(playing, position_ms, progress, room);
 }
 
@@ -145,6 +149,7 @@ term::Cmd MainModel::HandleTick() {
   playing = runtime->board->Read();
   position_ms = PositionAt(playing, now);
   if (!status.empty() && now >= status_until) status.clear();
+  if (listing.unloaded && !opening.mode && now >= opening.retry_at) Open(mode, opened);
   return NextTick();
 }
 
@@ -154,6 +159,8 @@ term::Cmd MainModel::HandlePosted(const term::Msg& msg) {
     opening.mode.reset();
     if (!loaded->page) {
       Fail("open " + std::string(ModeName(loaded->mode)), loaded->page.error());
+      // The start screen has nothing to go back to: it is asked for again in a while.
+      if (listing.unloaded) opening.retry_at = std::chrono::steady_clock::now() + kStatusLasts;
       return {};
     }
     ShowList(loaded->mode, loaded->opened, *loaded->page, loaded->select);
@@ -192,6 +199,16 @@ term::Cmd MainModel::HandlePosted(const term::Msg& msg) {
     SetStatus("Copied link to " + copied->name + " through the terminal (" + copied->status.error().message() + ")");
     return term::SetClipboard(copied->link);
   }
+  if (const auto* checked = msg.As<DevicesChecked>()) {
+    if (checked->active) return {};
+    // Only the start screen gives way; a screen the user opened meanwhile stays.
+    if (opening.load <= 1 && mode != Mode::kDevices) {
+      Open(Mode::kDevices, opened, std::nullopt, "No device is active: choose one to play on");
+    } else {
+      SetStatus("No device is active: press d to choose one");
+    }
+    return {};
+  }
   if (const auto* refused = msg.As<LoginRefused>()) {
     Fail("sign in", refused->error);
     return {};
@@ -223,7 +240,9 @@ void MainModel::Control(std::string what, std::function<Status(gctx::Context&, C
 
 void MainModel::Decorate() {
   std::string title = ScreenTitle(mode, opened, listing.total);
-  if (opening.mode) title += " · opening " + ScreenTitle(*opening.mode, opened, std::nullopt) + "…";
+  if (opening.mode && !listing.unloaded)
+    title += " · opening " + ScreenTitle(*opening.mode, opening.with, std::nullopt) + "…";
+  if (listing.unloaded) title += " · loading…";
   if (listing.loading) title += " · loading…";
   // Both hold names from the service: drawn printable, so that no name can restyle or break the screen.
   list.SetTitle(term::Printable(title));

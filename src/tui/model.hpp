@@ -58,12 +58,15 @@ struct MainModel {
     bool loading = false;               // a further page is being fetched
     bool failed = false;                // the last page failed; tried again on the next move
     std::optional<int> seek_row;        // a row wanted beyond the loaded end (G, going back)
+    bool unloaded = false;              // the start screen before its first rows came; tried again
   } listing;
 
   // A screen being opened: its rows are fetched in the background.
   struct Opening {
-    std::uint64_t load = 0;    // counts the openings; an older answer is dropped
-    std::optional<Mode> mode;  // what is being opened, while it is
+    std::uint64_t load = 0;                          // counts the openings; an older answer is dropped
+    std::optional<Mode> mode;                        // what is being opened, while it is
+    Opened with;                                     // what it is opened with (its name is in the title meanwhile)
+    std::chrono::steady_clock::time_point retry_at;  // the start screen failed: when it is asked again
   } opening;
 
   // The row that was selected when each screen was left for one below it, so that back returns there.
@@ -97,6 +100,9 @@ struct MainModel {
   void Open(Mode next, Opened with, std::optional<int> select = std::nullopt, std::string message = "");
   // Shows a new list from its first page, the cursor on `select` (the first row without one).
   void ShowList(Mode next, Opened with, Page page, std::optional<int> select);
+  // Asks in the background whether a device is active; with none, the device list is opened, unless the
+  // user has opened something else meanwhile.
+  void CheckDevices();
   // Sets the status message for a few seconds.
   void SetStatus(std::string message);
   // The position of the selected row in the list, or -1 when there is none. With a filter applied this is
@@ -128,13 +134,15 @@ struct MainModel {
 
 // What tests and the program may choose about a model.
 struct InitOptions {
-  ClipboardWriter clipboard;  // how "c" writes the clipboard; unset: the system clipboard
-  bool poll_playback = true;  // start the playback poller
-  PollTiming poll_timing;     // how often it asks
+  ClipboardWriter clipboard;   // how "c" writes the clipboard; unset: the system clipboard
+  bool poll_playback = true;   // start the playback poller
+  PollTiming poll_timing;      // how often it asks
+  bool check_devices = false;  // open the device list when no device is active
 };
 
-// Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty list) with the
-// first rows loaded and the poller started. Fails only when the first view fails.
+// Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty main menu) and
+// starts the poller. The first rows are fetched in the background; the model shows "Loading…" until they
+// come. Never fails.
 Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::string& mode, InitOptions options = {});
 
 }  // namespace melko::tui

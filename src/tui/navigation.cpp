@@ -9,10 +9,23 @@ namespace melko::tui {
 void MainModel::Open(Mode next, Opened with, std::optional<int> select, std::string message) {
   const std::uint64_t load = ++opening.load;
   opening.mode = next;
+  opening.with = with;
   std::shared_ptr<Runtime> rt = runtime;
   runtime->Spawn([rt, &ops = *commands, load, next, with = std::move(with), select, message = std::move(message)] {
     Result<Page> page = ScreenOf(next).fetch(rt->TaskContext(), ops, with, PageAt{});
     rt->Post(ScreenLoaded{load, next, with, std::move(page), select, message});
+  });
+}
+
+void MainModel::CheckDevices() {
+  std::shared_ptr<Runtime> rt = runtime;
+  runtime->Spawn([rt, &ops = *commands] {
+    auto devices = ops.DeviceList(rt->TaskContext());
+    // Unknown is not "none": a failed check leaves the screen as it is.
+    if (!devices) return;
+    bool active = false;
+    for (const auto& d : *devices) active = active || d.is_active;
+    rt->Post(DevicesChecked{active});
   });
 }
 

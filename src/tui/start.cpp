@@ -76,22 +76,24 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
   model.input.char_limit = 250;
   model.input.width = 50;
 
-  // The first rows are there before the screen is taken over.
-  const std::optional<Mode> mode = ModeNamed(mode_name);
-  Page page;
-  if (mode) {
-    auto first = ScreenOf(*mode).fetch(ctx, commands, model.opened, PageAt{});
-    if (!first) return first.error();
-    page = std::move(*first);
+  // The screen opens at once, whatever the service does: the first rows, like every later list, are
+  // fetched in the background, and the keys work meanwhile.
+  const Mode start = ModeNamed(mode_name).value_or(Mode::kMain);
+  model.ShowList(start, model.opened, Page{}, std::nullopt);
+  if (ModeNamed(mode_name)) {
+    model.listing.unloaded = true;
+    model.list.SetEmptyText("Loading…");
+    model.Open(start, model.opened);
   }
-  const std::string problem = page.problem;
-  model.ShowList(mode.value_or(Mode::kMain), model.opened, std::move(page), std::nullopt);
-  if (!problem.empty()) model.SetStatus("Some of the library could not be loaded: " + problem);
+  if (options.check_devices) model.CheckDevices();
   if (options.poll_playback) model.runtime->StartPoller();
   return model;
 }
 
 Status RunInterface(gctx::Context& ctx, commands::Commands& commands, const std::string& mode, StartOptions options) {
+  // Signing in reads the stored login (and may have to renew it) before the screen is taken over, so
+  // that a login that has to end the process does so on the shell's own terminal.
+  commands.Client();
   auto model = InitMain(ctx, commands, mode, std::move(options.init));
   if (!model) {
     commands.out() << "UH OH\n";
@@ -118,7 +120,7 @@ Status RunInterface(gctx::Context& ctx, commands::Commands& commands, const std:
   return status;
 }
 
-Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::string& mode) {
+Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::string& mode, bool devices_first) {
   // Without a terminal there is nothing to show; say so before signing in and loading anything.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return Error("the interface needs a terminal: standard input and output must both be one");
@@ -128,6 +130,7 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
   // page's answer took in one place, where handing it back after the page really frees it.
   mallopt(M_ARENA_MAX, 1);
   StartOptions options;
+  options.init.check_devices = devices_first;
   options.log_file = InterfaceLogFile();
   // A login that can no longer be refreshed comes back as its error once the terminal has been given
   // back; the command line reports it as the login failure it is.

@@ -1,0 +1,158 @@
+// What the interface says when the service misbehaves: an old state shown as old, connection failures in
+// plain words, the right name while a screen opens, and a start that says "loading" rather than
+// "Nothing playing".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/emulated_account.hpp"
+#include "tui/tmux_melko.hpp"
+#include "tui/tui_fixture.hpp"
+
+namespace melko::tui_testing {
+namespace {
+
+using testing::HaveTmux;
+using testing::Lines;
+
+#define NEED_TMUX() \
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The line under the frame.
+std::string BottomLine(const std::string& screen) {
+  const auto lines = Lines(screen);
+  return lines.size() >= 30 ? lines[29] : "";
+}
+
+int PlayerReads(testing::EmulatedAccount& account) {
+  const auto requests = account.ApiRequests();
+  return static_cast<int>(std::count_if(requests.begin(), requests.end(), [](const emulator::LoggedRequest& r) {
+    return r.method == "GET" && r.path.rfind("/v1/me/player", 0) == 0 && r.path != "/v1/me/player/devices";
+  }));
+}
+
+// A world that plays the first track of a playlist.
+emulator::WorldSetup Playing() {
+  emulator::WorldSetup s = OneDevice();
+  s.playlists = {{.name = "Morning", .tracks = 5}, {.name = "Evening", .tracks = 5}};
+  emulator::PlaybackSetup p;
+  p.context_uri = "setup:playlist:0";
+  s.playback = p;
+  return s;
+}
+
+TEST(TuiFaults, UnderRateLimitsTheLineShowsItsStateAsOldWithoutAClock) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+  TmuxMelko tmux(account.MelkoEnv(), "");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(BottomLine(sc), "▶"); }, &screen)) << screen;
+  account.emu().AddFault("GET", "/v1/me/player", emulator::Fault::RateLimited(30), 3);
+  account.emu().ClearRequests();
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(BottomLine(sc), "as of"); }, &screen, 25000))
+      << screen;
+  const std::string line = BottomLine(screen);
+  EXPECT_TRUE(Has(line, "Spotify asks to slow down; trying again in")) << line;
+  EXPECT_FALSE(Has(line, "▶")) << line;
+  EXPECT_FALSE(Has(line, "/")) << "no clock runs on an old state: " << line;
+  // Retry-After holds: the one refused read, and none in the 30 s it asked for.
+  EXPECT_EQ(PlayerReads(account), 1);
+}
+
+TEST(TuiFaults, ADroppedConnectionReadsInPlainWords) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+  TmuxMelko tmux(account.MelkoEnv(), "");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(BottomLine(sc), "▶"); }, &screen)) << screen;
+  account.emu().AddFault("POST", "/v1/me/player/next", emulator::Fault::Dropped(), 10);
+  tmux.Keys("n");
+  ASSERT_TRUE(tmux.WaitForText("Cannot skip", &screen)) << screen;
+  EXPECT_TRUE(Has(screen, "Spotify could not be reached")) << screen;
+  EXPECT_FALSE(Has(screen, "127.0.0.1")) << "no request line: " << screen;
+  EXPECT_FALSE(Has(screen, "POST")) << screen;
+  // The poller too.
+  account.emu().AddFault("GET", "/v1/me/player", emulator::Fault::Dropped(), 100);
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(BottomLine(sc), "as of"); }, &screen, 40000))
+      << screen;
+  EXPECT_TRUE(Has(BottomLine(screen), "Spotify could not be reached; trying again in")) << screen;
+}
+
+TEST(TuiFaults, TheStartSaysLoadingAndNeverNothingPlayingWhileATrackPlays) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+  emulator::Fault slow = emulator::Fault::Slow(std::chrono::milliseconds(1500));
+  slow.pass_through = true;
+  account.emu().AddFault("GET", "/v1/me/player", slow, 1);
+  TmuxMelko tmux(account.MelkoEnv(), "");
+  ASSERT_TRUE(tmux.started());
+  bool saw_loading = false;
+  std::string screen;
+  for (int i = 0; i < 300; ++i) {
+    screen = tmux.Capture();
+    EXPECT_FALSE(Has(screen, "Nothing playing")) << screen;
+    saw_loading = saw_loading || Has(BottomLine(screen), "loading");
+    if (Has(BottomLine(screen), "▶")) break;
+    Sleep(50);
+  }
+  EXPECT_TRUE(saw_loading);
+  EXPECT_TRUE(Has(BottomLine(screen), "▶")) << screen;
+}
+
+TEST(TuiFaults, OpeningNamesWhatIsBeingOpened) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  auto ids = account.emu().Apply(Playing());
+  ASSERT_TRUE(ids.ok());
+  TmuxMelko tmux(account.MelkoEnv(), "");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("Evening", &screen)) << screen;
+  // The first playlist is opened and left, then the second one opens slowly.
+  const std::string first = SelectedTitle(screen);
+  const std::string second = first == "Morning" ? "Evening" : "Morning";
+  const std::string second_id = first == "Morning" ? ids->playlist_ids[1] : ids->playlist_ids[0];
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText(first + " · 5 tracks", &screen)) << screen;
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForText("MELKO", &screen)) << screen;
+  account.emu().AddFault("GET", "/v1/playlists/" + second_id + "/items",
+                         emulator::Fault::Slow(std::chrono::milliseconds(3000)));
+  tmux.Keys("j");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("opening ", &screen)) << screen;
+  EXPECT_TRUE(Has(screen, "opening " + second + "…")) << screen;
+  ASSERT_TRUE(tmux.WaitForText(second + " · 5 tracks", &screen)) << screen;
+}
+
+TEST(TuiFaults, AHangingServiceHoldsBackNeitherTheFirstFrameNorQuit) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+  account.emu().AddFault("*", "/v1/*", emulator::Fault::Slow(std::chrono::seconds(8)), 100);
+  TmuxMelko tmux(account.MelkoEnv(), "");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  // The frame is up long before any answer could come (the in-process start test times it closely).
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return FrameComplete(sc); }, &screen, 4000)) << screen;
+  EXPECT_TRUE(Has(screen, "loading")) << screen;
+  tmux.Keys("q");
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen, 4000)) << screen;
+  // Every mode the interface set is given back.
+  EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.Display("#{cursor_flag}"), "1");
+  EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "0");
+}
+
+}  // namespace
+}  // namespace melko::tui_testing
