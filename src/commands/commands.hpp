@@ -172,6 +172,13 @@ class Commands {
   Result<spotify::Paging<spotify::SimplifiedAlbum>> ArtistAlbums(gctx::Context& ctx, const std::string& id, int page);
   Result<spotify::Paging<spotify::SimplifiedTrack>> AlbumTracks(gctx::Context& ctx, const std::string& id, int page);
   Result<spotify::SearchResult> Search(gctx::Context& ctx, const std::string& query, int page);
+  // What the interface asks within the published limits: at most 10 entries per request, from `offset`.
+  // Search for the comma-separated `types`; an artist's albums, singles and appearances.
+  static constexpr int kSmallPage = 10;
+  Result<spotify::SearchResult> SearchFrom(gctx::Context& ctx, const std::string& query, const std::string& types,
+                                           int offset);
+  Result<spotify::Paging<spotify::SimplifiedAlbum>> ArtistAlbumsFrom(gctx::Context& ctx, const std::string& id,
+                                                                     int offset);
   Result<spotify::Queue> GetQueue(gctx::Context& ctx);
 
   // Radio.

@@ -17,7 +17,7 @@ void MainModel::MaybeLoadMore(bool moved) {
   listing.loading = true;
   // Pages are taken in order and only appended once they came, so the next page always starts right
   // after the rows there are: a row's place in the list is its place at the service.
-  const PageAt at{listing.paged / kPageSize + 1, listing.after};
+  const PageAt at{listing.paged / kPageSize + 1, listing.after, listing.paged};
   std::shared_ptr<Runtime> rt = runtime;
   runtime->Spawn([rt, &ops = *commands, fetch = ScreenOf(mode).fetch, with = opened, at, serial = listing.serial] {
     rt->Post(PageLoaded{serial, fetch(rt->TaskContext(), ops, with, at)});
@@ -33,6 +33,8 @@ void MainModel::TakePage(Page page) {
   listing.more = page.more && added > 0;
   listing.after = page.after;
   if (page.total) listing.total = page.total;
+  // A search list's further entries are kept with the search, for when the list is opened again.
+  if (page.searchResults) opened.searchResults = page.searchResults;
   // Each page was read on a task thread of its own, in an allocator arena of its own: what the answer's
   // text and JSON took is handed back to the system instead of staying with the process.
   malloc_trim(0);

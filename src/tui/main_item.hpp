@@ -60,6 +60,7 @@ const MainItem* AsMainItem(const term::Item* item);
 
 // The four result pages of one search, shared with the search menu's rows.
 struct SearchResults {
+  std::string query;  // what was searched for
   TracksPage Tracks;
   ArtistsPage Artists;
   PlaylistsPage Playlists;

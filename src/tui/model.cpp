@@ -269,6 +269,7 @@ std::pair<bool, term::Cmd> MainModel::Typing(const term::KeyMsg& key) {
     }
     Opened with = opened;
     with.search = text;
+    with.searchResults = nullptr;  // a search typed is asked anew
     Open(Mode::kSearch, std::move(with));
     return {true, term::Cmd()};
   }

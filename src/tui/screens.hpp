@@ -59,8 +59,9 @@ struct Opened {
 
 // Which page a load asks for.
 struct PageAt {
-  int number = 1;                    // counted from 1
+  int number = 1;                    // counted from 1, for lists fetched 50 at a time
   std::optional<std::string> after;  // the cursor the service gave, for lists paged by cursor
+  int offset = 0;                    // entries of the list already there, for lists fetched in smaller steps
 };
 
 // One page of a screen's rows, and what the service said about the rest.
