@@ -88,6 +88,7 @@ CommandEntry PauseCommand();
 CommandEntry PlayCommand();
 CommandEntry PlayUrlCommand();
 CommandEntry PreviousCommand();
+CommandEntry QueueCommand();
 CommandEntry RadioCommand();
 CommandEntry RefillRadioCommand();
 CommandEntry RepeatCommand();

@@ -180,6 +180,12 @@ class Commands {
   Result<spotify::Paging<spotify::SimplifiedAlbum>> ArtistAlbumsFrom(gctx::Context& ctx, const std::string& id,
                                                                      int offset);
   Result<spotify::Queue> GetQueue(gctx::Context& ctx);
+  // Adds one track or episode URI to the queue (activating the saved device when none is active).
+  melko::Status QueueItem(gctx::Context& ctx, const std::string& uri);
+  // Adds the URIs in order; the number added.
+  Result<int> QueueUris(gctx::Context& ctx, const std::vector<std::string>& uris);
+  // Adds what a Spotify link or URI names: a track or episode, or an album's or playlist's tracks in order.
+  Result<int> QueueLink(gctx::Context& ctx, const std::string& link);
 
   // Radio.
   melko::Status Radio(gctx::Context& ctx);

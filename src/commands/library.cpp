@@ -57,12 +57,12 @@ Result<spotify::SearchResult> Commands::Search(gctx::Context& ctx, const std::st
 }
 
 Result<spotify::SearchResult> Commands::SearchFrom(gctx::Context& ctx, const std::string& query,
-                                                  const std::string& types, int offset) {
+                                                   const std::string& types, int offset) {
   return spotify::Search(Client(), ctx, query, types, kSmallPage, offset);
 }
 
-Result<spotify::Paging<spotify::SimplifiedAlbum>> Commands::ArtistAlbumsFrom(gctx::Context& ctx,
-                                                                             const std::string& id, int offset) {
+Result<spotify::Paging<spotify::SimplifiedAlbum>> Commands::ArtistAlbumsFrom(gctx::Context& ctx, const std::string& id,
+                                                                             int offset) {
   return spotify::ArtistAlbumsPage(Client(), ctx, id, kArtistAlbumGroups, std::nullopt, kSmallPage, offset);
 }
 

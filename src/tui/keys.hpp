@@ -28,6 +28,13 @@ enum class Action {
   kLike,         // save the playing track
   kRadio,        // a radio from the row
   kCopy,         // copy the row's link
+  kQueue,        // the queue screen
+  kAddToQueue,   // add the row (a track, album or playlist) to the queue
+  kGoToArtist,   // open the selected or playing track's artist
+  kGoToAlbum,    // open its album
+  kGoToPlaying,  // the cursor to the playing track
+  kSort,         // the next sort order of a track list
+  kReverseSort,  // the sort order reversed
   kQuit,         // end the interface
   kSuspend,      // ctrl+z: back to the shell until fg
 };

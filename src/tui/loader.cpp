@@ -9,6 +9,8 @@ namespace melko::tui {
 
 void MainModel::MaybeLoadMore(bool moved) {
   if (!ScreenOf(mode).pages || !listing.more || listing.loading || opening.mode) return;
+  // A sorted list needs all its rows: the rest is fetched whatever the view shows.
+  if (sorting.Active() && !listing.seek_row) listing.seek_row = -1;
   // A page that failed is asked for again when the user moves on, not with every tick.
   if (listing.failed && !moved) return;
   const int shown_end = list.Index() + list.PerPage();
@@ -25,6 +27,21 @@ void MainModel::MaybeLoadMore(bool moved) {
 }
 
 void MainModel::TakePage(Page page) {
+  if (sorting.Active()) {
+    // Sorted: the new rows join the service's order, and the whole list is ordered again.
+    const int added = page.paged.value_or(static_cast<int>(page.rows.size()));
+    listing.arrival.insert(listing.arrival.end(), std::make_move_iterator(page.rows.begin()),
+                           std::make_move_iterator(page.rows.end()));
+    listing.paged += added;
+    listing.more = page.more && added > 0;
+    listing.after = page.after;
+    if (page.total) listing.total = page.total;
+    if (page.searchResults) opened.searchResults = page.searchResults;
+    ApplySort();
+    if (!listing.more) listing.seek_row.reset();
+    malloc_trim(0);
+    return;
+  }
   std::vector<term::Item> rows = list.Items();
   const int added = page.paged.value_or(static_cast<int>(page.rows.size()));
   rows.insert(rows.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));

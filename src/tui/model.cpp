@@ -108,6 +108,23 @@ term::Cmd MainModel::Act(Action action, const term::KeyMsg& key, const term::Msg
     case Action::kCopy:
       CopyToClipboard();
       return {};
+    case Action::kQueue:
+      Jump(Mode::kQueue, opened);
+      return {};
+    case Action::kAddToQueue:
+      AddToQueue();
+      return {};
+    case Action::kGoToArtist:
+    case Action::kGoToAlbum:
+      GoTo(action == Action::kGoToArtist);
+      return {};
+    case Action::kGoToPlaying:
+      GoToPlaying();
+      return {};
+    case Action::kSort:
+    case Action::kReverseSort:
+      CycleSort(action == Action::kReverseSort);
+      return {};
     case Action::kPlayPause:
       Control("play or pause", [](gctx::Context& c, Commands& ops) { return ops.TogglePlay(c); });
       return {};
@@ -244,6 +261,11 @@ void MainModel::Decorate() {
     title += " · opening " + ScreenTitle(*opening.mode, opening.with, std::nullopt) + "…";
   if (listing.unloaded) title += " · loading…";
   if (listing.loading) title += " · loading…";
+  if (sorting.Active()) {
+    title += std::string(" · by ") + std::string(SortName(sorting.order)) + (sorting.reversed ? ", reversed" : "");
+    // A sorted list that is not all there yet says so while the rest comes.
+    if (listing.more) title += " (" + std::to_string(listing.paged) + " loaded so far)";
+  }
   // Both hold names from the service: drawn printable, so that no name can restyle or break the screen.
   list.SetTitle(term::Printable(title));
   list.SetStatusMessage(term::Printable(status));
@@ -282,7 +304,11 @@ std::pair<bool, term::Cmd> MainModel::Typing(const term::KeyMsg& key) {
   return {false, term::Cmd()};
 }
 
-int MainModel::Position() const { return list.GlobalIndex(); }
+int MainModel::Position() const {
+  const int at = list.GlobalIndex();
+  if (at < 0 || listing.places.empty()) return at;
+  return listing.places[static_cast<std::size_t>(at)];
+}
 
 const MainItem* MainModel::Selected() const { return AsMainItem(list.SelectedItem()); }
 

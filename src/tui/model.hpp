@@ -59,6 +59,8 @@ struct MainModel {
     bool failed = false;                // the last page failed; tried again on the next move
     std::optional<int> seek_row;        // a row wanted beyond the loaded end (G, going back)
     bool unloaded = false;              // the start screen before its first rows came; tried again
+    std::vector<term::Item> arrival;    // while sorted: the rows in the service's order
+    std::vector<int> places;            // while sorted: each row's place in that order
   } listing;
 
   // A screen being opened: its rows are fetched in the background.
@@ -71,6 +73,22 @@ struct MainModel {
 
   // The row that was selected when each screen was left for one below it, so that back returns there.
   std::map<Mode, int> left_at;
+
+  // A screen reached by a jump (go to artist or album, the queue): back from it returns where it was left.
+  struct JumpBack {
+    Mode to;
+    Mode from;
+    Opened opened;
+    int select = 0;
+  };
+  std::optional<JumpBack> jumped;
+
+  // How a track list is ordered.
+  struct Sorting {
+    SortOrder order = SortOrder::kService;
+    bool reversed = false;
+    bool Active() const { return order != SortOrder::kService || reversed; }
+  } sorting;
 
   // The status message and when it goes.
   std::string status;
@@ -94,6 +112,16 @@ struct MainModel {
   void PlayRadio();
   // Copies the selected row's Spotify link to the clipboard (in the background).
   void CopyToClipboard();
+  // Adds the selected track, album or playlist to the queue (in the background).
+  void AddToQueue();
+  // Opens the artist (or the album) of the selected track, or of the playing one.
+  void GoTo(bool artist);
+  // Puts the cursor on the playing track.
+  void GoToPlaying();
+  // The next sort order of a track list, or (with `reverse`) the same order reversed.
+  void CycleSort(bool reverse);
+  // Opens `next` as a jump: back from it returns to the row the user is on.
+  void Jump(Mode next, Opened with);
 
   // Opens `next` with `with`: its first page is fetched in the background, and the list changes once it
   // is there. A failure leaves the list as it was and says so in the status line.
@@ -124,6 +152,8 @@ struct MainModel {
   // Runs a player control in the background; its failure comes back to the status line, and the
   // playback state is asked for again at once after it.
   void Control(std::string what, std::function<Status(gctx::Context&, Commands&)> control);
+  // Orders the rows by `sorting` (the service's order when it is off).
+  void ApplySort();
   // Says what went wrong; a login that can no longer be refreshed ends the interface instead.
   void Fail(const std::string& what, const Error& error);
   // The title line and the playing-track mark, from the state of the model.
@@ -138,6 +168,7 @@ struct InitOptions {
   bool poll_playback = true;   // start the playback poller
   PollTiming poll_timing;      // how often it asks
   bool check_devices = false;  // open the device list when no device is active
+  bool no_color = false;       // NO_COLOR: no colours, only the text styles that carry meaning
 };
 
 // Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty main menu) and

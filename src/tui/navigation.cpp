@@ -36,6 +36,7 @@ void MainModel::ShowList(Mode next, Opened with, Page page, std::optional<int> s
   // The rows of a new list would otherwise be filtered by the text typed for the old one.
   if (list.GetFilterState() != term::FilterState::kUnfiltered) list.ResetFilter();
   listing = Listing{.serial = listing.serial + 1};
+  sorting = Sorting{};
   listing.total = page.total;
   listing.more = page.more;
   listing.after = page.after;
@@ -80,6 +81,11 @@ void MainModel::SelectItem() {
             return ops.Next(c, 1);
           });
           SetStatus("Playing " + name);
+        } else if constexpr (std::is_same_v<T, SkipAhead>) {
+          Control("skip", [count = what.count](gctx::Context& c, Commands& ops) { return ops.Next(c, count); });
+          SetStatus("Skipping to " + name);
+          // The queue is read again once the skip is done.
+          Open(Mode::kQueue, opened);
         } else if constexpr (std::is_same_v<T, ChooseDevice>) {
           Control("set the device",
                   [device = what.device](gctx::Context& c, Commands& ops) { return ops.SetDevice(c, device); });
@@ -92,7 +98,18 @@ void MainModel::SelectItem() {
       selection);
 }
 
+void MainModel::Jump(Mode next, Opened with) {
+  jumped = JumpBack{.to = next, .from = mode, .opened = opened, .select = Position()};
+  Open(next, std::move(with));
+}
+
 void MainModel::GoBack() {
+  if (jumped && jumped->to == mode) {
+    const JumpBack back = *jumped;
+    jumped.reset();
+    Open(back.from, back.opened, back.select);
+    return;
+  }
   const std::optional<Mode> back = ScreenOf(mode).back;
   if (!back) return;  // the main menu: only the quit keys leave it
   const auto at = left_at.find(*back);

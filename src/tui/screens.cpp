@@ -147,6 +147,30 @@ constexpr auto FoundArtists = FetchFound<spotify::Paging<spotify::Artist>, &Sear
 constexpr auto FoundPlaylists = FetchFound<spotify::PlaylistPage, &SearchResults::Playlists,
                                            &spotify::SearchResult::playlists, kPlaylistType, &PlaylistRow>;
 
+// The queue: the playing item first, then what plays next.
+Result<Page> FetchQueue(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt&) {
+  auto queue = c.GetQueue(ctx);
+  if (!queue) return queue.error();
+  Page page;
+  auto add = [&page](const spotify::PlayableItem& item, bool now) {
+    MainItem row;
+    if (const spotify::Track* track = spotify::TrackOf(item)) {
+      row = SearchTrackRow(*track);
+    } else if (const spotify::Episode* episode = spotify::EpisodeOf(item)) {
+      row.Name = episode->name;
+      row.Desc = "episode - " + CompactDuration(episode->duration_ms);
+    } else {
+      return;
+    }
+    if (now) row.Desc = "playing now · " + row.Desc;
+    page.rows.emplace_back(std::move(row));
+  };
+  add(queue->currently_playing, true);
+  for (const auto& item : queue->queue) add(item, false);
+  page.total = static_cast<std::int64_t>(page.rows.size());
+  return page;
+}
+
 // --- Selecting ---------------------------------------------------------------------------------------------
 
 Selection SelectInMain(const MainItem& row, int, const Opened& opened) {
@@ -210,6 +234,12 @@ Selection SelectDevice(const MainItem& row, int, const Opened&) {
   return ChooseDevice{*device};
 }
 
+// A row of the queue: skipped to (the playing one is the first row).
+Selection SkipToQueued(const MainItem&, int position, const Opened&) {
+  if (position <= 0) return {};
+  return SkipAhead{position};
+}
+
 Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
   if (Kind<TracksPage>(row)) return OpenScreen{Mode::kSearchTracks, opened};
   if (Kind<AlbumsPage>(row)) return OpenScreen{Mode::kSearchAlbums, opened};
@@ -220,7 +250,7 @@ Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
 
 // --- The table ---------------------------------------------------------------------------------------------
 
-constexpr std::size_t kScreens = 18;
+constexpr std::size_t kScreens = 19;
 
 const std::array<Screen, kScreens>& Table() {
   using M = Mode;
@@ -236,18 +266,17 @@ const std::array<Screen, kScreens>& Table() {
       {M::kDevices, "devices", M::kMain, FetchDevices, false, SelectDevice, "Devices", ""},
       {M::kSearch, "search", M::kMain, FetchSearch, false, SelectInSearch, "", ""},
       {M::kSearchTracks, "searchtracks", M::kSearch, FoundTracks, true, PlayFound, "Tracks", ""},
-      {M::kSearchAlbums, "searchalbums", M::kSearch, FoundAlbums, true, OpenAlbum<M::kSearchAlbum>,
-       "Albums", ""},
+      {M::kSearchAlbums, "searchalbums", M::kSearch, FoundAlbums, true, OpenAlbum<M::kSearchAlbum>, "Albums", ""},
       {M::kSearchAlbum, "searchalbum", M::kSearchAlbums, FetchAlbumTracks, true, PlayInAlbum, "", "tracks"},
-      {M::kSearchArtists, "searchartists", M::kSearch, FoundArtists, true, OpenArtist<M::kSearchArtist>,
-       "Artists", ""},
+      {M::kSearchArtists, "searchartists", M::kSearch, FoundArtists, true, OpenArtist<M::kSearchArtist>, "Artists", ""},
       {M::kSearchArtist, "searchartist", M::kSearchArtists, FetchArtistAlbums, true, OpenAlbum<M::kSearchArtistAlbum>,
        "", "albums"},
       {M::kSearchArtistAlbum, "searchartistalbum", M::kSearchArtist, FetchAlbumTracks, true, PlayInAlbum, "", "tracks"},
       // Spelt "lsits", as it always has been; not the same as "searchplaylist".
-      {M::kSearchPlaylists, "searchplaylsits", M::kSearch, FoundPlaylists, true,
-       OpenPlaylist<M::kSearchPlaylist>, "Playlists", ""},
+      {M::kSearchPlaylists, "searchplaylsits", M::kSearch, FoundPlaylists, true, OpenPlaylist<M::kSearchPlaylist>,
+       "Playlists", ""},
       {M::kSearchPlaylist, "searchplaylist", M::kSearchPlaylists, FetchPlaylist, true, PlayInPlaylist, "", "tracks"},
+      {M::kQueue, "queue", M::kMain, FetchQueue, false, SkipToQueued, "Queue", ""},
   }};
   return table;
 }
@@ -327,6 +356,8 @@ std::string EmptyText(Mode mode) {
       return "No albums by this artist.";
     case Mode::kDevices:
       return "No devices: open Spotify on a phone, computer or speaker, then press d again.";
+    case Mode::kQueue:
+      return "Nothing is playing and nothing is queued.";
     default:
       return "Nothing found.";
   }

@@ -41,7 +41,15 @@ enum class Mode : std::uint8_t {
   kSearchArtistAlbum,  // tracks of one of those albums
   kSearchPlaylists,    // playlists found
   kSearchPlaylist,     // tracks of a found playlist
+  kQueue,              // what plays now and next
 };
+
+// How a track list is ordered.
+enum class SortOrder : std::uint8_t { kService, kTitle, kArtist, kAlbum, kDateAdded, kDuration };
+// "title", "date added", "as Spotify gives it" ...
+std::string_view SortName(SortOrder order);
+// True for the screens that list tracks.
+bool IsTrackList(Mode mode);
 
 // The mode's name ("main", "searchplaylsits", ...), as the command line and the logs write it.
 std::string_view ModeName(Mode mode);
@@ -96,7 +104,11 @@ struct PlayTrack {
 struct ChooseDevice {
   spotify::Device device;
 };
-using Selection = std::variant<std::monostate, OpenScreen, PlayInContext, PlayLiked, PlayTrack, ChooseDevice>;
+struct SkipAhead {
+  int count;  // tracks to skip to reach the row
+};
+using Selection =
+    std::variant<std::monostate, OpenScreen, PlayInContext, PlayLiked, PlayTrack, ChooseDevice, SkipAhead>;
 
 // What selecting `row` at `position` asks for, given what is open.
 using SelectRule = Selection (*)(const MainItem& row, int position, const Opened& opened);

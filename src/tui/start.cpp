@@ -59,10 +59,11 @@ std::string InterfaceLogFile() {
 }
 
 Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::string& mode_name, InitOptions options) {
-  term::SetDefaultColorProfile(term::ColorProfile::kAnsi16);
+  const term::ColorProfile colors = options.no_color ? term::ColorProfile::kAscii : term::ColorProfile::kAnsi16;
+  term::SetDefaultColorProfile(colors);
   MainModel model;
   model.progress.show_percentage = false;
-  model.progress.color_profile = term::ColorProfile::kAnsi16;
+  model.progress.color_profile = colors;
   model.ctx = &ctx;
   model.commands = &commands;
   model.runtime = std::make_shared<Runtime>(
@@ -131,6 +132,9 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
   mallopt(M_ARENA_MAX, 1);
   StartOptions options;
   options.init.check_devices = devices_first;
+  // Any non-empty NO_COLOR turns colours off (no-color.org).
+  if (const auto no_color = ProcessEnvironment()("NO_COLOR"); no_color && !no_color->empty())
+    options.init.no_color = true;
   options.log_file = InterfaceLogFile();
   // A login that can no longer be refreshed comes back as its error once the terminal has been given
   // back; the command line reports it as the login failure it is.

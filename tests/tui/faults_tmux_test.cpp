@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -133,6 +134,29 @@ TEST(TuiFaults, OpeningNamesWhatIsBeingOpened) {
   ASSERT_TRUE(tmux.WaitForText("opening ", &screen)) << screen;
   EXPECT_TRUE(Has(screen, "opening " + second + "…")) << screen;
   ASSERT_TRUE(tmux.WaitForText(second + " · 5 tracks", &screen)) << screen;
+}
+
+TEST(TuiFaults, NoColorGivesNoColourSequence) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+  for (const bool no_color : {false, true}) {
+    SCOPED_TRACE(no_color ? "NO_COLOR=1" : "colours");
+    auto env = account.MelkoEnv();
+    if (no_color) env["NO_COLOR"] = "1";
+    TmuxMelko tmux(env, "");
+    ASSERT_TRUE(tmux.started());
+    std::string screen;
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(BottomLine(sc), "▶"); }, &screen)) << screen;
+    const std::string styled = tmux.CaptureStyled();
+    // Foreground and background colours: 30-38, 40-48, 90-97, 100-107 (39 and 49 are the defaults).
+    const std::regex colour("\x1b\\[[0-9;]*(3[0-8]|4[0-8]|9[0-7]|10[0-7])(;[0-9;]*)?m");
+    const bool coloured = std::regex_search(styled, colour);
+    EXPECT_EQ(coloured, !no_color) << styled;
+    if (no_color) {
+      EXPECT_TRUE(Has(screen, "│ ")) << "the selection still shows: " << screen;
+    }
+  }
 }
 
 TEST(TuiFaults, AHangingServiceHoldsBackNeitherTheFirstFrameNorQuit) {
