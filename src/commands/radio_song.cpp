@@ -148,13 +148,11 @@ Status Build(Commands& c, gctx::Context& ctx, const Start& start) {
   if (auto created = r.Create(start.name); !created) return created.error();
   std::unordered_set<std::string> taken;
   std::vector<std::string> batch;
-  std::vector<std::string> placed;  // what the store records: the lead only when asked to
+  std::vector<std::string> placed;  // what the store records: every track of the radio
   if (start.lead_id) {
     batch.push_back(*start.lead_id);
-    if (start.record_lead) {
-      placed.push_back(*start.lead_id);
-      taken.insert(*start.lead_id);
-    }
+    placed.push_back(*start.lead_id);
+    taken.insert(*start.lead_id);
   }
   // The new store is empty, so only the batch itself can hold a track already.
   auto fresh = Unplaced(nullptr, *recommended, taken);
@@ -197,7 +195,6 @@ Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack
   }
   Start start{.name = track.name,
               .lead_id = *track.id,
-              .record_lead = true,
               .recommend = [&]() -> Result<std::vector<std::string>> {
                 auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
                 if (!recs) return recs.error();
@@ -249,6 +246,10 @@ melko::Status Commands::Radio(gctx::Context& ctx) {
   if (!current) return current.error();
   const std::optional<spotify::CurrentlyPlaying>& record = *current;
   const spotify::Track* playing = record ? spotify::TrackOf(record->item) : nullptr;
+  // Nothing about a podcast episode leads to songs; saying so beats a radio of something else.
+  if (record && record->is_playing && spotify::EpisodeOf(record->item) != nullptr) {
+    return Error("a podcast episode is playing, and an episode cannot seed a radio: play a song first");
+  }
 
   auto seed = [&]() -> Result<spotify::SimplifiedTrack> {
     if (!record || spotify::IsEmpty(record->item)) {

@@ -87,7 +87,8 @@ TEST(RadioEndToEnd, APersonalApplicationGetsARadioOfTheSongPlaying) {
   EXPECT_EQ(radio.err.find(R"("source":"service")"), std::string::npos);
   EXPECT_TRUE(PathExists(a.account().home().MelkoDir() + "/service.json"));
 
-  // The next processes skip the request that would fail: a refill, and another radio.
+  // One 404 is not yet a fact (it may pass): the next processes, a refill and another radio,
+  // each ask once again, and each goes on with its own lists.
   ASSERT_OK(a.emu().Apply(a.Playing("spotify:playlist:" + RecordedId(a), 10)));
   a.ClearLog();
   const auto refill = a.account().RunMelko({"refillradio"});
@@ -97,7 +98,7 @@ TEST(RadioEndToEnd, APersonalApplicationGetsARadioOfTheSongPlaying) {
   const auto again = a.account().RunMelko({"radio"});
   EXPECT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.err, "") << "nothing logged without --verbose";
-  EXPECT_EQ(RecommendationRequests(a), 0u);
+  EXPECT_EQ(RecommendationRequests(a), 2u);
 }
 
 TEST(RadioEndToEnd, APersonalApplicationWithNothingPlayingGetsARadioOfASavedTrack) {
@@ -110,6 +111,31 @@ TEST(RadioEndToEnd, APersonalApplicationWithNothingPlayingGetsARadioOfASavedTrac
   EXPECT_EQ(radio.exit_code, 0) << radio.err;
   ExpectPersonalRadio(a, a.emu().SavedTrackIds().front());
   EXPECT_EQ(a.emu().Player().device_id, kDeviceId) << "the saved device was woken to play it";
+}
+
+// clearradio that cannot reach Spotify, or that Spotify fails, says so and exits 1; the radio
+// stays recorded so that the next clear can finish the job.
+TEST(RadioEndToEnd, AClearThatFailsSaysSoWithStatusOne) {
+  for (const bool unreachable : {false, true}) {
+    RadioAccount a;
+    ASSERT_OK(a.emu().Apply(a.Playing()));
+    ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
+    const std::string id = RecordedId(a);
+    auto env = a.account().MelkoEnv();
+    if (unreachable) {
+      env["MELKO_API_URL"] = "http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/v1/";
+    } else {
+      a.emu().AddFault("DELETE", "/v1/me/library", emulator::Fault::ServerError(503), 100);
+    }
+    const auto clear = testing::RunProcess({MELKO_BINARY, "clearradio"}, env);
+    const std::string when = unreachable ? "Spotify unreachable" : "a 503";
+    EXPECT_EQ(clear.exit_code, 1) << when << ": " << clear.err;
+    EXPECT_EQ(clear.out, "") << when;
+    EXPECT_NE(clear.err.find("Error:"), std::string::npos) << when << ": " << clear.err;
+    EXPECT_EQ(RecordedId(a), id) << when << ": the radio is still recorded";
+    const auto library = a.emu().LibraryPlaylistIds();
+    EXPECT_NE(std::find(library.begin(), library.end(), id), library.end()) << when;
+  }
 }
 
 TEST(RadioEndToEnd, RefillWhileSomethingElsePlaysChangesNothing) {
