@@ -2,7 +2,9 @@
 // being played and the devices.
 #include "cache/cache.hpp"
 #include "commands/commands.hpp"
+#include "commands/playlist_rows.hpp"
 #include "commands/status.hpp"
+#include "spotify/call.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
 #include "spotify/player.hpp"
@@ -84,6 +86,25 @@ Result<std::vector<spotify::Device>> Commands::DeviceList(gctx::Context& ctx) {
 Result<spotify::CursorPaging<spotify::Artist>> Commands::UserArtistsAfter(gctx::Context& ctx,
                                                                           const std::optional<std::string>& after) {
   return spotify::FollowedArtistsAfter(Client(), ctx, 50, after);
+}
+
+}  // namespace melko::commands
+
+namespace melko::commands {
+
+// What a playlist row shows and acts on, and the paging around it: a page of 50 is then about a
+// twentieth of the full answer, which also names every image, market and catalogue detail.
+constexpr int kRowsPerPage = 50;
+constexpr char kPlaylistRowFields[] =
+    "items(added_at,is_local,item(type,id,name,uri,duration_ms,is_local,external_urls,artists(id,name,uri),"
+    "album(id,name,uri),show(name))),total,limit,offset,next";
+
+Result<spotify::Paging<spotify::PlaylistItem>> PlaylistRows(Commands& commands, gctx::Context& ctx,
+                                                            const std::string& id, int page) {
+  spotify::Query query{{"fields", kPlaylistRowFields}};
+  return spotify::CallAs<spotify::Paging<spotify::PlaylistItem>>(
+      commands.Client(), ctx, "GET", "playlists/" + spotify::PathPart(id) + "/items",
+      spotify::PageQuery({kRowsPerPage, (page - 1) * kRowsPerPage}, std::move(query)));
 }
 
 }  // namespace melko::commands

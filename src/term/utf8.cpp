@@ -79,6 +79,13 @@ std::string Printable(std::string_view text) {
     const bool bidi = r.rune == 0x061c || r.rune == 0x200e || r.rune == 0x200f ||
                       (r.rune >= 0x202a && r.rune <= 0x202e) || (r.rune >= 0x2066 && r.rune <= 0x2069);
     const bool control = r.rune < 0x20 || (r.rune >= 0x7f && r.rune < 0xa0) || bidi;
+    if (r.valid && r.rune == 0x200d) {
+      // A zero-width joiner asks the terminal to draw two pictures as one, which some do in two cells,
+      // others in four, and a curses screen places as four: the pictures are drawn side by side instead,
+      // so that every terminal gives them the cells the screen counts.
+      pos += r.size;
+      continue;
+    }
     if (!r.valid || control) {
       AppendRune(out, kReplacementChar);
     } else {

@@ -42,10 +42,8 @@ void MainModel::TakePage(Page page) {
     malloc_trim(0);
     return;
   }
-  std::vector<term::Item> rows = list.Items();
   const int added = page.paged.value_or(static_cast<int>(page.rows.size()));
-  rows.insert(rows.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
-  list.SetItems(std::move(rows));
+  list.AppendItems(std::move(page.rows));
   listing.paged += added;
   listing.more = page.more && added > 0;
   listing.after = page.after;

@@ -1,6 +1,8 @@
 // Message handling and drawing of the model.
 #include "tui/model.hpp"
 
+#include <malloc.h>
+
 #include "term/utf8.hpp"
 #include "tui/handlers.hpp"
 #include "tui/playback.hpp"
@@ -32,13 +34,13 @@ std::pair<MainModel, term::Cmd> MainModel::Update(const term::Msg& msg) const {
 }
 
 std::string MainModel::View() const {
-  std::string out = DocStyle().Render(list.View()) + "\n";
-  const std::string margin(static_cast<std::size_t>(DocStyle().HorizontalFrameSize() / 2 - 1), ' ');
+  std::string out = frame.Render(list.View()) + "\n";
+  const std::string margin(static_cast<std::size_t>(frame.HorizontalFrameSize() / 2 - 1), ' ');
   if (input.Focused()) return out + margin + input.View();
   const int room = width > 0 ? width - 2 * static_cast<int>(margin.size()) : 0;
   // A state that could not be refreshed for two polls is shown as old, never with a running clock.
-  const std::string stale =
-      StaleLine(playing, std::chrono::steady_clock::now(), 2 * runtime->timing().every + std::chrono::seconds(1), room);
+  const std::string stale = StaleLine(playing, std::chrono::steady_clock::now(),
+                                      2 * runtime->timing().every + std::chrono::seconds(1), room, stale_look);
   if (!stale.empty()) return out + margin + stale;
   return out + margin + NowPlayingLine(playing, position_ms, progress, room);
 }
@@ -56,7 +58,7 @@ term::Cmd MainModel::Handle(const term::Msg& msg) {
     width = size->width;
     height = size->height;
     // The line under the frame is the "Now playing" line, or the search input while it is typed.
-    list.SetSize(size->width - DocStyle().HorizontalFrameSize(), size->height - DocStyle().VerticalFrameSize() - 1);
+    list.SetSize(size->width - frame.HorizontalFrameSize(), size->height - frame.VerticalFrameSize() - 1);
     cmds.push_back(list.Update(msg));
   } else if (const auto* mouse = msg.As<term::MouseMsg>()) {
     if (mouse->button == term::MouseButton::kWheelUp) list.CursorUp();
@@ -74,10 +76,9 @@ term::Cmd MainModel::HandleKey(const term::KeyMsg& key, const term::Msg& msg) {
   // A message is read by the next key at the latest.
   status.clear();
   const bool typing = input.Focused() || list.SettingFilter();
-  if (const auto action = ActionFor(key, typing)) return Act(*action, key, msg);
+  const auto action = ActionFor(key, typing);
+  if (action) return Act(*action, key, msg);
   if (input.Focused()) return Typing(key).second;
-  // G and end want the last row of the whole list, not only of what is loaded.
-  if (!typing && (key.name == "G" || key.name == "end") && listing.more) listing.seek_row = -1;
   return list.Update(msg);
 }
 
@@ -98,6 +99,18 @@ term::Cmd MainModel::Act(Action action, const term::KeyMsg& key, const term::Msg
     case Action::kSearch:
       input.Focus();
       return {};
+    case Action::kGoToEnd:
+      // The last row of the whole list, not only of what is loaded.
+      if (listing.more) listing.seek_row = -1;
+      return list.Update(msg);
+    case Action::kCursorUp:
+    case Action::kCursorDown:
+    case Action::kPrevPage:
+    case Action::kNextPage:
+    case Action::kGoToStart:
+    case Action::kFilter:
+    case Action::kHelp:
+      return list.Update(msg);  // the list's own key map holds the same keys
     case Action::kDevices:
       left_at[mode] = Position();
       Open(Mode::kDevices, opened);
@@ -166,6 +179,10 @@ term::Cmd MainModel::HandleTick() {
   playing = runtime->board->Read();
   position_ms = PositionAt(playing, now);
   if (!status.empty() && now >= status_until) status.clear();
+  if (give_back_memory) {
+    give_back_memory = false;
+    malloc_trim(0);
+  }
   if (listing.unloaded && !opening.mode && now >= opening.retry_at) Open(mode, opened);
   return NextTick();
 }

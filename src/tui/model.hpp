@@ -18,6 +18,7 @@
 #include "tui/messages.hpp"
 #include "tui/runtime.hpp"
 #include "tui/screens.hpp"
+#include "tui/settings.hpp"
 
 namespace melko::tui {
 
@@ -47,6 +48,8 @@ struct MainModel {
   std::shared_ptr<Runtime> runtime;  // poller, tasks, posted results
   int width = 0;                     // the terminal's size
   int height = 0;
+  term::Style frame = DocStyle();                  // the frame around the list
+  term::Style stale_look = term::Style().Faint();  // the line of a state that could not be refreshed
 
   // The list on screen, beyond its rows.
   struct Listing {
@@ -89,6 +92,9 @@ struct MainModel {
     bool reversed = false;
     bool Active() const { return order != SortOrder::kService || reversed; }
   } sorting;
+
+  // A long list was left: what it took is given back to the system at the next tick.
+  bool give_back_memory = false;
 
   // The status message and when it goes.
   std::string status;
@@ -164,11 +170,12 @@ struct MainModel {
 
 // What tests and the program may choose about a model.
 struct InitOptions {
-  ClipboardWriter clipboard;   // how "c" writes the clipboard; unset: the system clipboard
-  bool poll_playback = true;   // start the playback poller
-  PollTiming poll_timing;      // how often it asks
-  bool check_devices = false;  // open the device list when no device is active
-  bool no_color = false;       // NO_COLOR: no colours, only the text styles that carry meaning
+  ClipboardWriter clipboard;                   // how "c" writes the clipboard; unset: the system clipboard
+  bool poll_playback = true;                   // start the playback poller
+  PollTiming poll_timing;                      // how often it asks
+  bool check_devices = false;                  // open the device list when no device is active
+  bool no_color = false;                       // NO_COLOR: no colours, only the text styles that carry meaning
+  std::map<std::string, ElementStyle> styles;  // interface.yml's colours and text styles
 };
 
 // Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty main menu) and

@@ -42,6 +42,8 @@ void MainModel::ShowList(Mode next, Opened with, Page page, std::optional<int> s
   listing.after = page.after;
   listing.paged = page.paged.value_or(static_cast<int>(page.rows.size()));
   const int count = static_cast<int>(page.rows.size());
+  // A long list left behind is handed back to the system once its last copy is gone (next tick).
+  if (list.Items().size() > static_cast<std::size_t>(4 * kPageSize)) give_back_memory = true;
   list.SetItems(std::move(page.rows));
   list.SetEmptyText(EmptyText(next));
   list.GoToStart();

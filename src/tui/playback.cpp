@@ -87,7 +87,7 @@ std::string PollProblem(const Error& error) {
 }
 
 std::string StaleLine(const PlaybackBoard::Snapshot& snapshot, std::chrono::steady_clock::time_point now,
-                      std::chrono::milliseconds stale_after, int width) {
+                      std::chrono::milliseconds stale_after, int width, const term::Style& look) {
   std::string why = snapshot.problem;
   if (!why.empty() && snapshot.retry_at > now) {
     const auto in = std::chrono::ceil<std::chrono::seconds>(snapshot.retry_at - now).count();
@@ -115,7 +115,7 @@ std::string StaleLine(const PlaybackBoard::Snapshot& snapshot, std::chrono::stea
     if (!why.empty()) text += " · " + why;
   }
   if (width > 0) text = term::Truncate(text, width);
-  return term::Style().Faint().Render(text);
+  return look.Render(text);
 }
 
 Result<std::string> getContext(gctx::Context& ctx, commands::Commands& commands,

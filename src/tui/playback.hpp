@@ -9,6 +9,7 @@
 #include "gctx/context.hpp"
 #include "spotify/records/player.hpp"
 #include "term/progress_bar.hpp"
+#include "term/style.hpp"
 #include "tui/messages.hpp"
 #include "tui/runtime.hpp"
 
@@ -44,7 +45,8 @@ std::string PollProblem(const Error& error);
 // "as of 12:03 · <track> by <artist> · <why>", with no running clock; "loading…" before the first answer.
 // "" when the state is fresh.
 std::string StaleLine(const PlaybackBoard::Snapshot& snapshot, std::chrono::steady_clock::time_point now,
-                      std::chrono::milliseconds stale_after, int width);
+                      std::chrono::milliseconds stale_after, int width,
+                      const term::Style& look = term::Style().Faint());
 
 // The name of the artist, playlist or album the record plays from; "" for other kinds of context. Fails
 // with "NO URI" when the context names no Spotify object, or with the request's error.

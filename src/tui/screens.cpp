@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "commands/playlist_rows.hpp"
 #include "tui/rows.hpp"
 #include "tui/views.hpp"
 
@@ -60,7 +61,7 @@ Result<Page> FetchArtists(gctx::Context& ctx, commands::Commands& c, const Opene
 }
 
 Result<Page> FetchPlaylist(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt& at) {
-  auto found = c.PlaylistTracks(ctx, o.playlist.id, at.number);
+  auto found = commands::PlaylistRows(c, ctx, o.playlist.id, at.number);
   if (!found) return found.error();
   return OffsetPage(*found, PlaylistItemRow);
 }

@@ -69,6 +69,12 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
   model.runtime = std::make_shared<Runtime>(
       ctx, commands, options.clipboard ? std::move(options.clipboard) : ClipboardWriter(SystemClipboard),
       options.poll_timing);
+  // NO_COLOR's look first, then the user's own styles on top.
+  const StyledParts parts{&model.list.styles, &model.list.help.styles, &model.progress, &model.input,
+                          &model.frame,       &model.stale_look};
+  if (options.no_color) UseNoColorLook(parts);
+  ApplyStyles(options.styles, parts);
+  model.list.keys = ListKeys();
   model.list.DisableQuitKeybindings();
   model.list.SetAdditionalShortHelpKeys(ShortHelpKeys);
   model.list.SetAdditionalFullHelpKeys(FullHelpKeys);
@@ -130,8 +136,16 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
   // Its threads mostly wait on the network; one allocator arena for all of them keeps what a
   // page's answer took in one place, where handing it back after the page really frees it.
   mallopt(M_ARENA_MAX, 1);
+  // The user's keys and look: a mistake stops here, before the screen is taken or anything is asked.
+  auto settings = LoadInterfaceSettings(commands.MelkoFile("interface.yml"));
+  if (!settings) {
+    commands.fatal()(2, settings.error().message());
+    return settings.error();
+  }
+  UseKeyTable(std::move(settings->keys));
   StartOptions options;
   options.init.check_devices = devices_first;
+  options.init.styles = std::move(settings->styles);
   // Any non-empty NO_COLOR turns colours off (no-color.org).
   if (const auto no_color = ProcessEnvironment()("NO_COLOR"); no_color && !no_color->empty())
     options.init.no_color = true;

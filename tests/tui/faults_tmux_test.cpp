@@ -2,9 +2,11 @@
 // plain words, the right name while a screen opens, and a start that says "loading" rather than
 // "Nothing playing".
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -176,6 +178,100 @@ TEST(TuiFaults, AHangingServiceHoldsBackNeitherTheFirstFrameNorQuit) {
   EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
   EXPECT_EQ(tmux.Display("#{cursor_flag}"), "1");
   EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "0");
+}
+
+}  // namespace
+}  // namespace melko::tui_testing
+
+namespace melko::tui_testing {
+namespace {
+
+// The pid of melko in the session: the child of the pane's shell.
+int MelkoPid(const TmuxMelko& tmux) {
+  const std::string shell = tmux.Display("#{pane_pid}");
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    int pid = 0;
+    if (children >> pid && pid > 0) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+TEST(TuiFaults, A503OnWhoIsSignedInDuringARadioStartKeepsTheInterfaceUpAndTheTerminalIsGivenBack) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+  TmuxMelko tmux(account.MelkoEnv(), "");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("Evening", &screen)) << screen;
+  account.emu().AddFault("GET", "/v1/me", emulator::Fault::ServerError(503), 20);
+  tmux.Keys("C-r");
+  ASSERT_TRUE(tmux.WaitForText("Cannot start a radio", &screen, 20000)) << screen;
+  EXPECT_TRUE(Has(screen, "MELKO")) << "the interface is still up: " << screen;
+  EXPECT_TRUE(Has(screen, "asking who is signed in: Service unavailable")) << screen;
+  // Still answering keys.
+  tmux.Keys("j");
+  tmux.Keys("q");
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen)) << screen;
+  EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.Display("#{cursor_flag}"), "1");
+  EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(tmux.Display("#{keypad_flag}"), "0");
+}
+
+TEST(TuiFaults, AFatalSignalGivesTheTerminalBack) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+  for (const int signal : {SIGSEGV, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    TmuxMelko tmux(account.MelkoEnv(), "");
+    ASSERT_TRUE(tmux.started());
+    std::string screen;
+    ASSERT_TRUE(tmux.WaitForText("Evening", &screen)) << screen;
+    ASSERT_EQ(tmux.Display("#{alternate_on}"), "1");
+    const int pid = MelkoPid(tmux);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signal), 0);
+    ASSERT_TRUE(tmux.WaitForText("AFTER-MARK", &screen)) << screen;
+    EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux.Display("#{cursor_flag}"), "1");
+    EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "0");
+  }
+}
+
+TEST(TuiFaults, HostileNamesReachTheTerminalOnlyAsPrintableText) {
+  NEED_TMUX();
+  testing::EmulatedAccount account;
+  emulator::WorldSetup s = OneDevice();
+  // Bidi overrides and isolates, BEL, a C1 CSI and an escape sequence, in a name that also plays as the
+  // context of the Now playing line and titles the list when opened.
+  const std::string hostile =
+      "Evil\u202E gnirts\u2066x\u2069\a\xC2\x9B"
+      "2J\x1b]0;pwned\x07 end";
+  s.playlists = {{.name = hostile, .tracks = 3}};
+  emulator::PlaybackSetup p;
+  p.context_uri = "setup:playlist:0";
+  s.playback = p;
+  ASSERT_TRUE(account.emu().Apply(s).ok());
+  TmuxMelko tmux(account.MelkoEnv(), "");
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(BottomLine(sc), "end"); }, &screen)) << screen;
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("3 tracks", &screen)) << screen;
+  EXPECT_TRUE(FrameComplete(screen)) << screen;
+  for (const std::string& line : Lines(screen)) {
+    for (const char* bad : {"\u202E", "\u2066", "\u2069", "\a", "\xC2\x9B", "\x1b"})
+      EXPECT_EQ(line.find(bad), std::string::npos) << line;
+  }
+  EXPECT_EQ(tmux.Display("#{pane_title}").find("pwned"), std::string::npos) << "no title was set";
+  // Each place shows the name, on one line, with its controls replaced.
+  int shown = 0;
+  for (const std::string& line : Lines(screen)) shown += Has(line, "Evil") && Has(line, "end");
+  EXPECT_GE(shown, 2) << "title and Now playing line: " << screen;
 }
 
 }  // namespace
