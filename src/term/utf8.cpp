@@ -1,5 +1,7 @@
 #include "term/utf8.hpp"
 
+#include "base/escape.hpp"
+
 namespace melko::term {
 
 std::size_t SequenceLength(unsigned char lead) {
@@ -69,30 +71,13 @@ std::string EncodeRune(char32_t rune) {
 }
 
 std::string Printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const DecodedRune r = DecodeRune(text.substr(pos));
-    // Bidi embeddings, overrides, isolates and marks reorder what follows them on terminals that honour
-    // them, and leave cells the screen does not know about on those that do not.
-    const bool bidi = r.rune == 0x061c || r.rune == 0x200e || r.rune == 0x200f ||
-                      (r.rune >= 0x202a && r.rune <= 0x202e) || (r.rune >= 0x2066 && r.rune <= 0x2069);
-    const bool control = r.rune < 0x20 || (r.rune >= 0x7f && r.rune < 0xa0) || bidi;
-    if (r.valid && r.rune == 0x200d) {
-      // A zero-width joiner asks the terminal to draw two pictures as one, which some do in two cells,
-      // others in four, and a curses screen places as four: the pictures are drawn side by side instead,
-      // so that every terminal gives them the cells the screen counts.
-      pos += r.size;
-      continue;
-    }
-    if (!r.valid || control) {
-      AppendRune(out, kReplacementChar);
-    } else {
-      out.append(text.substr(pos, r.size));
-    }
-    pos += r.size == 0 ? 1 : r.size;
-  }
+  std::string out = ReplaceUnsafe(text);
+  // A zero-width joiner asks the terminal to draw two pictures as one, which some do in two cells, others
+  // in four, and a curses screen places as four: the pictures are drawn side by side instead, so that
+  // every terminal gives them the cells the screen counts.
+  static constexpr std::string_view kJoiner = "\u200d";
+  for (std::size_t at = out.find(kJoiner); at != std::string::npos; at = out.find(kJoiner, at))
+    out.erase(at, kJoiner.size());
   return out;
 }
 
