@@ -90,6 +90,7 @@ CommandEntry PlayCommand();
 CommandEntry PlaylistCommand();
 CommandEntry PlayUrlCommand();
 CommandEntry PreviousCommand();
+CommandEntry QueueCommand();
 CommandEntry RadioCommand();
 CommandEntry RefillRadioCommand();
 CommandEntry RepeatCommand();

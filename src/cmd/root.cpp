@@ -89,12 +89,12 @@ bool IsKnownCommand(const std::string& word) {
 
 const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
-      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(),     LikeCommand(),       LinkCommand(),
-      LinkContextCommand(), LoginCommand(),      MprisCommand(),       MuteCommand(),       NextCommand(),
-      NowPlayingCommand(),  PauseCommand(),      PlayCommand(),        PlaylistCommand(),   PlayUrlCommand(),
-      PreviousCommand(),    RadioCommand(),      RefillRadioCommand(), RepeatCommand(),     SeekCommand(),
-      SetDeviceCommand(),   ShuffleCommand(),    StatusCommand(),      TogglePlayCommand(), TracksCommand(),
-      TuiCommand(),         UnlikeCommand(),     UnmuteCommand(),      VolumeCommand(),
+      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(), LikeCommand(),        LinkCommand(),
+      LinkContextCommand(), LoginCommand(),      MprisCommand(),   MuteCommand(),        NextCommand(),
+      NowPlayingCommand(),  PauseCommand(),      PlayCommand(),    PlaylistCommand(),    PlayUrlCommand(),
+      PreviousCommand(),    QueueCommand(),      RadioCommand(),   RefillRadioCommand(), RepeatCommand(),
+      SeekCommand(),        SetDeviceCommand(),  ShuffleCommand(), StatusCommand(),      TogglePlayCommand(),
+      TracksCommand(),      TuiCommand(),        UnlikeCommand(),  UnmuteCommand(),      VolumeCommand(),
   };
   return table;
 }

@@ -234,6 +234,11 @@ melko::Status Commands::QueueSong(gctx::Context& ctx, const std::string& track_i
   });
 }
 
+melko::Status Commands::QueueItem(gctx::Context& ctx, const std::string& uri) {
+  return WithActivation(
+      *this, ctx, [&](const spotify::DeviceId& device) { return spotify::PlayerQueueAdd(Client(), ctx, uri, device); });
+}
+
 melko::Status Commands::Next(gctx::Context& ctx, int amount) {
   if (amount == 1) {
     return NamingNothingLoaded(*this, ctx, WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {

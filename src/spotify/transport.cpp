@@ -182,7 +182,8 @@ Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop
   const std::string what = "spotify: " + request.method + " " + request.url + ": ";
   if (rc == CURLE_OPERATION_TIMEDOUT) {
     return Error(what + "no answer within " + FormatSeconds(limits_.request_timeout) +
-                 " (request timeout); check the network connection");
+                 " (request timeout); check the network connection")
+        .set_reason(kUnreachableReason);
   }
   if (rc == CURLE_ABORTED_BY_CALLBACK) return Error(what + "cancelled");
   if (sink.too_large) return Error(what + "the answer is larger than " + FormatSize(limits_.max_body));
@@ -191,7 +192,7 @@ Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop
     return Error(what + "the answer's headers are too large (a line over 100 KB, or over " +
                  FormatSize(kMaxHeaderBytes) + " in all)");
   }
-  if (rc != CURLE_OK) return Error(what + curl->easy_strerror(rc));
+  if (rc != CURLE_OK) return Error(what + curl->easy_strerror(rc)).set_reason(kUnreachableReason);
   long status = 0;
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);

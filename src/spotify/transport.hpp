@@ -16,6 +16,9 @@
 
 namespace melko::spotify {
 
+// The reason of a request that reached no answer: no connection, a dropped one, or no answer in time.
+inline constexpr const char* kUnreachableReason = "UNREACHABLE";
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
