@@ -11,6 +11,7 @@ CommandEntry DevicesCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Silent,
       .handler = [](const Invocation& in) -> Status { return in.commands.Devices(in.ctx); },
+      .hands_over = true,
   };
 }
 
