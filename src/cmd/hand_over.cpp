@@ -76,7 +76,11 @@ std::optional<int> HandOverToResident(const std::vector<std::string>& args, cons
     return std::nullopt;
   }
   const handoff::Request request{.cwd = CurrentDir(), .env = RunShapingEnvironment(env), .args = args};
-  const handoff::Attempt attempt = handoff::HandOver(handoff::SocketPath(*dir), request);
+  handoff::HandOverOptions options;
+  if (const auto wait = env(kHandOffWaitVariable)) {
+    if (auto ms = ParseDecimal(*wait); ms && *ms > 0) options.answer_deadline = std::chrono::milliseconds(*ms);
+  }
+  const handoff::Attempt attempt = handoff::HandOver(handoff::SocketPath(*dir), request, options);
   switch (attempt.way) {
     case handoff::Way::Direct:
       note("running here: " + attempt.why);

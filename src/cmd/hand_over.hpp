@@ -17,6 +17,9 @@ namespace melko::cmd {
 
 // Turns the hand-over off for the shell commands of a process when set to 1.
 inline constexpr const char* kNoHandOffVariable = "MELKO_NO_HANDOFF";
+// How long, in milliseconds, a shell command waits for a resident's first answer (default 50)
+// before it runs the command itself; more for a machine under heavy load.
+inline constexpr const char* kHandOffWaitVariable = "MELKO_HANDOFF_WAIT_MS";
 
 // The table row the first word of `args` names, aliases resolved as the parser resolves them;
 // nullptr for none.

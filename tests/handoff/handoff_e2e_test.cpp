@@ -138,6 +138,8 @@ class HandoffEndToEnd : public ::testing::Test {
     std::filesystem::create_directories(Runtime());
     env_ = account_.MelkoEnv();
     env_["XDG_RUNTIME_DIR"] = Runtime();
+    // A busy machine may take longer than the shell's usual 50 ms to schedule the resident.
+    env_["MELKO_HANDOFF_WAIT_MS"] = "3000";
   }
   std::string Runtime() const { return account_.home().root() + "/run"; }
   std::string Socket() const { return handoff::SocketPath(Runtime() + "/melko"); }
@@ -334,6 +336,7 @@ TEST_F(HandoffEndToEnd, AHungResidentOrAStaleSocketFallsBackToTheDirectWay) {
   Reset(Playing(), true);
   const ProcessResult direct = Melko({"nowplaying"}, true);
   Reset(Playing(), true);
+  env_.erase("MELKO_HANDOFF_WAIT_MS");  // the shell's own deadline
   const auto began = Clock::now();
   ProcessResult hung = Melko({"-v", "nowplaying"}, false);
   EXPECT_LT(Clock::now() - began, 3s);
