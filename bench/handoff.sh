@@ -247,10 +247,12 @@ for rtt in $rtts; do
   echo "  melko next, cold:                     $(ms "$cold_us") ms  ($(ratio "$cold_us" "$bare")× bare)  cpu $(ms "$(printf '%s' "$cold" | field cpu_us)") ms"
   echo "  melko next, handed to a resident:     $(ms "$handed_us") ms  ($(ratio "$handed_us" "$bare")× bare)  cpu $(ms "$client_cpu") ms shell + $(ms "$resident_cpu") ms resident = $(ms $((client_cpu + resident_cpu))) ms"
   echo "    (${way#*message\":\"})"
-  echo "  melko next, no resident (probe + cold): $(ms "$(printf '%s' "$probe" | field median_us)") ms"
+  probe_us=$(printf '%s' "$probe" | field median_us)
+  echo "  melko next, no resident (probe + cold): $(ms "$probe_us") ms  (probe: $(ms $((probe_us - cold_us))) ms;  cpu $(ms "$(printf '%s' "$probe" | field cpu_us)") ms)"
   echo "  status cache hit, hand-over off:      $(printf '%s' "$hit_off" | field median_us) us  cpu $(printf '%s' "$hit_off" | field cpu_us) us"
   echo "  status cache hit, no socket:          $(printf '%s' "$hit_none" | field median_us) us  cpu $(printf '%s' "$hit_none" | field cpu_us) us"
   echo "  status cache hit, stale socket file:  $(printf '%s' "$hit_stale" | field median_us) us  cpu $(printf '%s' "$hit_stale" | field cpu_us) us"
+  echo "  probe on a status cache hit (no socket − off): $(($(printf '%s' "$hit_none" | field median_us) - $(printf '%s' "$hit_off" | field median_us))) us  cpu $(($(printf '%s' "$hit_none" | field cpu_us) - $(printf '%s' "$hit_off" | field cpu_us))) us"
   echo "  status cache hit, handed to resident: $(printf '%s' "$hit_handed" | field median_us) us  cpu $(printf '%s' "$hit_handed" | field cpu_us) us (shell only)"
   rm -rf "$home/stale"
 done

@@ -20,6 +20,9 @@ inline constexpr const char* kNoHandOffVariable = "MELKO_NO_HANDOFF";
 // How long, in milliseconds, a shell command waits for a resident's first answer (default 50)
 // before it runs the command itself; more for a machine under heavy load.
 inline constexpr const char* kHandOffWaitVariable = "MELKO_HANDOFF_WAIT_MS";
+// How often, in milliseconds, a resident refreshes its connection to the service (default
+// 30000); less where the network gives up idle connections sooner.
+inline constexpr const char* kKeepWarmVariable = "MELKO_KEEP_WARM_MS";
 
 // The table row the first word of `args` names, aliases resolved as the parser resolves them;
 // nullptr for none.

@@ -68,8 +68,8 @@ handoff::Outcome ServeRequest(const handoff::Request& request, const std::functi
 
 class Serving final : public ServingControls {
  public:
-  Serving(gctx::Context& ctx, const std::string& dir)
-      : warm_(spotify::DefaultApiBase()),
+  Serving(gctx::Context& ctx, const std::string& dir, std::chrono::milliseconds keep_warm)
+      : warm_(spotify::DefaultApiBase(), keep_warm),
         resident_(handoff::ResidentOptions{
                       .dir = dir,
                       .log = [&ctx](const std::string& message) { ctx.log.Warn(message); },
@@ -96,7 +96,11 @@ class Serving final : public ServingControls {
 std::unique_ptr<ServingControls> ServeControls(gctx::Context& ctx, const Environment& env) {
   const auto dir = handoff::SocketDir(env);
   if (!dir) return nullptr;
-  return std::make_unique<Serving>(ctx, *dir);
+  auto keep_warm = spotify::KeepWarm::kInterval;
+  if (const auto ms = env(kKeepWarmVariable)) {
+    if (auto parsed = ParseDecimal(*ms); parsed && *parsed > 0) keep_warm = std::chrono::milliseconds(*parsed);
+  }
+  return std::make_unique<Serving>(ctx, *dir, keep_warm);
 }
 
 }  // namespace melko::cmd

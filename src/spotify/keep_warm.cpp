@@ -1,10 +1,15 @@
 #include "spotify/keep_warm.hpp"
 
+#include <algorithm>
+
 #include "spotify/transport.hpp"
 
 namespace melko::spotify {
 
-KeepWarm::KeepWarm(std::string url, std::chrono::milliseconds interval) : url_(std::move(url)), interval_(interval) {}
+KeepWarm::KeepWarm(std::string url, std::chrono::milliseconds interval)
+    : url_(std::move(url)),
+      floor_(std::min(kFloor, interval / 4)),
+      interval_ms_(std::max(interval, std::chrono::milliseconds(1)).count()) {}
 
 KeepWarm::~KeepWarm() {
   if (!thread_.joinable()) return;
@@ -24,10 +29,22 @@ void KeepWarm::Loop(const std::stop_token& stop) {
                                             .max_body = 64 * 1024});
   HttpRequest request;
   request.url = url_;
+  bool first = true;
   while (!stop.stop_requested()) {
-    (void)transport.Send(request, stop);  // any answer, or none: the connection is what counts
+    // Any answer will do: the connection is what counts.
+    const auto answer = transport.Send(request, stop);
+    auto wait = Interval();
+    if (!answer) {
+      wait = std::min(wait, floor_);  // no network, or the answer was lost: soon again
+    } else if (!first && answer->new_connections > 0) {
+      // The service closed the connection before this round: come sooner.
+      const auto shorter = std::max(floor_, Interval() / 2);
+      interval_ms_ = shorter.count();
+      wait = shorter;
+    }
+    first = false;
     std::unique_lock lock(mu_);
-    wake_.wait_for(lock, stop, interval_, [] { return false; });
+    wake_.wait_for(lock, stop, wait, [] { return false; });
   }
 }
 

@@ -13,9 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "cmd/hand_over.hpp"
+#include "cmd/root.hpp"
+#include "handoff/hand_over.hpp"
 #include "handoff/socket_dir.hpp"
 #include "support/emulated_account.hpp"
 
@@ -300,6 +304,56 @@ TEST_F(HandoffEndToEnd, VerboseSaysWhichWayItWentAndTheVariableTurnsItOff) {
   r = testing::RunProcess({MELKO_BINARY, "-v", "pause"}, other);
   EXPECT_NE(r.err.find("handoff: running here: the resident declined: its environment differs"), std::string::npos)
       << r.err;
+}
+
+// What may be handed over is the command table's to say; the resident refuses every other
+// command however the request names it, and runs nothing for it.
+TEST_F(HandoffEndToEnd, TheResidentServesOnlyWhatTheCommandTableHandsOver) {
+  std::set<std::string> handed;
+  for (const auto& entry : cmd::CommandTable()) {
+    if (entry.hands_over) handed.insert(std::string(entry.name()));
+  }
+  EXPECT_EQ(handed, (std::set<std::string>{"devices", "like", "link", "linkcontext", "mute", "next", "nowplaying",
+                                           "pause", "play", "playurl", "previous", "repeat", "seek", "shuffle",
+                                           "status", "toggleplay", "unlike", "unmute", "volume"}));
+
+  Reset(Playing(), true);
+  auto resident = StartResident("resident");
+  const Environment env = [this](const std::string& name) -> std::optional<std::string> {
+    const auto it = env_.find(name);
+    return it == env_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  handoff::HandOverOptions options;
+  options.answer_deadline = 3000ms;
+  const auto offer = [&](const std::vector<std::string>& args) {
+    return handoff::HandOver(Socket(), {.cwd = cmd::CurrentDir(), .env = cmd::RunShapingEnvironment(env), .args = args},
+                             options);
+  };
+  for (const auto& entry : cmd::CommandTable()) {
+    if (entry.hands_over) continue;
+    const std::string name(entry.name());
+    const handoff::Attempt a = offer(std::vector<std::string>{name});
+    EXPECT_EQ(a.way, handoff::Way::Direct) << name;
+    EXPECT_NE(a.why.find("not a command that is handed over"), std::string::npos) << name << ": " << a.why;
+    for (const auto& alias : entry.aliases) {
+      EXPECT_EQ(offer({"-v", std::string(alias)}).way, handoff::Way::Direct) << alias;
+    }
+  }
+  // A command handed over stays here in the form that runs on.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"status", "--follow", "--format", "waybar"},
+                                               std::vector<std::string>{"nowplaying", "--follow"}}) {
+    const handoff::Attempt a = offer(args);
+    EXPECT_EQ(a.way, handoff::Way::Direct) << args[0];
+    EXPECT_NE(a.why.find("the command runs on here"), std::string::npos) << a.why;
+  }
+  EXPECT_EQ(resident->Served(), 0);
+  // The follower's own polling is all the emulator saw: nothing was run for these requests.
+  for (const auto& r : account_.emu().Requests()) {
+    EXPECT_EQ(r.method, "GET") << r.method << " " << r.path;
+  }
+  // And the resident still serves what it should.
+  const handoff::Attempt next = offer({"pause"});
+  EXPECT_EQ(next.way, handoff::Way::Served) << next.why;
 }
 
 TEST_F(HandoffEndToEnd, TheSocketMovesToTheSecondResidentWhenTheFirstEnds) {

@@ -2,12 +2,15 @@
 #include "handoff/resident.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -169,6 +172,77 @@ TEST(HandoffResident, AnotherUsersConnectionIsRefusedAndLogged) {
   ASSERT_TRUE(WaitFor([&] { return !place.Logged().empty(); }));
   EXPECT_NE(place.Logged()[0].find("refused a connection from uid " + std::to_string(::getuid())), std::string::npos)
       << place.Logged()[0];
+}
+
+// A user made for this test and removed after it: only root can make one.
+class ThrowawayUser {
+ public:
+  ThrowawayUser() : name_("melkoho" + std::to_string(::getpid())) {
+    const std::string add = "useradd -M -N -r -s /usr/sbin/nologin " + name_ + " 2>/dev/null";
+    // Another useradd on the machine may hold the password file's lock for a moment.
+    for (int i = 0; i < 20 && !made_; ++i) {
+      made_ = std::system(add.c_str()) == 0;
+      if (!made_) std::this_thread::sleep_for(100ms);
+    }
+    if (made_) {
+      if (const passwd* pw = ::getpwnam(name_.c_str())) uid_ = pw->pw_uid;
+    }
+  }
+  ~ThrowawayUser() {
+    if (made_) (void)!std::system(("userdel " + name_ + " 2>/dev/null").c_str());
+  }
+  ThrowawayUser(const ThrowawayUser&) = delete;
+  ThrowawayUser& operator=(const ThrowawayUser&) = delete;
+  bool made() const { return made_ && uid_ != 0; }
+  uid_t uid() const { return uid_; }
+
+ private:
+  std::string name_;
+  bool made_ = false;
+  uid_t uid_ = 0;
+};
+
+// A real other user: the folder and the socket are opened up to everyone, so that only the
+// peer check stands between that user and the resident.
+TEST(HandoffResident, AConnectionFromAThrowawayUserIsRefusedAndLogged) {
+  if (::getuid() != 0) GTEST_SKIP() << "making a user needs root; the stand-in check above covers the rest";
+  ThrowawayUser other;
+  if (!other.made()) GTEST_SKIP() << "useradd is not available here";
+  Place place;
+  CountingRun run;
+  Resident resident(place.Options(), run.Function());
+  ASSERT_TRUE(WaitFor([&] { return resident.Owner(); }));
+  ASSERT_EQ(::chmod(place.runtime.path().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(place.dir.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(place.Socket().c_str(), 0666), 0);
+
+  // The child only makes system calls: it is a fork of a process with threads.
+  const std::string request = EncodeRequest(kNext);
+  const std::string path = place.Socket();
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(other.uid()) != 0) ::_exit(11);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(12);
+    (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char first = 0;
+    const ssize_t n = ::recv(fd, &first, 1, 0);
+    ::_exit(n <= 0 ? 0 : 13);  // 0: closed (or reset) without a word
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "11: could not become the user, 12: could not connect, 13: was answered";
+  EXPECT_EQ(*run.runs, 0);
+  ASSERT_TRUE(WaitFor([&] { return !place.Logged().empty(); }));
+  EXPECT_NE(place.Logged()[0].find("refused a connection from uid " + std::to_string(other.uid())), std::string::npos)
+      << place.Logged()[0];
+  // This user is still served.
+  EXPECT_EQ(HandOver(place.Socket(), kNext).way, Way::Served);
 }
 
 TEST(HandoffResident, GarbledOversizedAndStalledRequestsAreDroppedAndServingGoesOn) {
