@@ -85,6 +85,7 @@ CommandEntry DevicesCommand();
 CommandEntry LikeCommand();
 CommandEntry LinkCommand();
 CommandEntry LinkContextCommand();
+CommandEntry LoginCommand();
 CommandEntry MprisCommand();
 CommandEntry MuteCommand();
 CommandEntry NextCommand();
