@@ -255,7 +255,10 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
 
   // The one run context and the one operations object of this process.
   gctx::Context ctx = gctx::NewContext();
-  commands::Commands commands(ctx, run.out, run.fatal);
+  commands::Settings settings = commands::DefaultSettings();
+  // A run made for the shell never starts a login: the resident's terminal is not the shell's.
+  if (served) settings.at_terminal = false;
+  commands::Commands commands(ctx, run.out, run.fatal, std::move(settings));
   const Invocation invocation{ctx, commands, cmd_args, run.out, run.err, flags};
   const auto serving = keeps_serving && !served ? ServeControls(ctx, run.env) : nullptr;
   const Status result = entry->handler(invocation);
