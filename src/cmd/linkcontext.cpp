@@ -16,6 +16,7 @@ CommandEntry LinkContextCommand() {
         in.out << *link;
         return {};
       },
+      .hands_over = true,
   };
 }
 

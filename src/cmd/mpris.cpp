@@ -118,6 +118,7 @@ CommandEntry MprisCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Stderr,
       .handler = RunBridge,
+      .serves_controls = [](const FlagValues&) { return mpris::ServesInProcess(); },
   };
 }
 

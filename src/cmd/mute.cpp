@@ -11,6 +11,7 @@ CommandEntry MuteCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Report,
       .handler = [](const Invocation& in) -> Status { return in.commands.SetVolume(in.ctx, 0); },
+      .hands_over = true,
   };
 }
 

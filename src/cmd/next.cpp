@@ -19,6 +19,7 @@ CommandEntry NextCommand() {
         }
         return in.commands.Next(in.ctx, amount);
       },
+      .hands_over = true,
   };
 }
 

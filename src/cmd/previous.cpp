@@ -13,6 +13,7 @@ CommandEntry PreviousCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Previous(in.ctx); },
+      .hands_over = true,
   };
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cmd/completion.hpp"
+#include "cmd/hand_over.hpp"
 #include "cmd/help_text.hpp"
 #include "cmd/manpage.hpp"
 #include "cmd/suggest.hpp"
@@ -230,9 +231,13 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     return kExitOk;
   }
 
+  const bool served = static_cast<bool>(run.confirm_served);
   if (!completion_only) {
     if (verbose) gctx::SetGlobalLevel(gctx::Level::Trace);
-    if (const int code = initConfig(run.env, run.err); code != 0) return code;
+    // A served run uses the configuration its resident loaded, from the same environment.
+    if (!served) {
+      if (const int code = initConfig(run.env, run.err); code != 0) return code;
+    }
   }
 
   if (help_cmd->parsed()) {
@@ -265,10 +270,17 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     }
   }
 
+  const bool keeps_serving = entry->serves_controls != nullptr && entry->serves_controls(flags);
+  if (served && (!entry->hands_over || keeps_serving || !run.confirm_served())) return kNotServed;
+
   // The one run context and the one operations object of this process.
   gctx::Context ctx = gctx::NewContext();
-  commands::Commands commands(ctx, run.out, run.fatal);
+  commands::Settings settings = commands::DefaultSettings();
+  // A run made for the shell never starts a login: the resident's terminal is not the shell's.
+  if (served) settings.at_terminal = false;
+  commands::Commands commands(ctx, run.out, run.fatal, std::move(settings));
   const Invocation invocation{ctx, commands, cmd_args, run.out, run.err, flags};
+  const auto serving = keeps_serving && !served ? ServeControls(ctx, run.env) : nullptr;
   const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
@@ -310,6 +322,7 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
 int Execute(std::string_view def_cmd, int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   RunEnv run{std::cout, std::cerr};
+  if (const auto status = HandOverToResident(args, run.env, run.out, run.err)) return *status;
   return Run(def_cmd, std::move(args), run);
 }
 

@@ -22,6 +22,7 @@ CommandEntry SeekCommand() {
         return in.commands.SetPosition(in.ctx, static_cast<int>(clamped));
       },
       .arg_words = {"forward", "backward", "f", "b"},
+      .hands_over = true,
   };
 }
 

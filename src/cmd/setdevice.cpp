@@ -12,6 +12,7 @@ CommandEntry SetDeviceCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return tui::StartTea(in.ctx, in.commands, "devices"); },
+      .serves_controls = [](const FlagValues&) { return true; },
   };
 }
 

@@ -11,6 +11,7 @@ CommandEntry TuiCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Report,
       .handler = [](const Invocation& in) -> Status { return StartInMode(in, "main"); },
+      .serves_controls = [](const FlagValues&) { return true; },
   };
 }
 

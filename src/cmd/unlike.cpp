@@ -11,6 +11,7 @@ CommandEntry UnlikeCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Unlike(in.ctx); },
+      .hands_over = true,
   };
 }
 

@@ -11,6 +11,7 @@ CommandEntry UnmuteCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Report,
       .handler = [](const Invocation& in) -> Status { return in.commands.SetVolume(in.ctx, 100); },
+      .hands_over = true,
   };
 }
 

@@ -20,6 +20,7 @@ CommandEntry VolumeCommand() {
         return in.commands.SetVolume(in.ctx, *percent);
       },
       .arg_words = {"up", "down"},
+      .hands_over = true,
   };
 }
 

@@ -196,6 +196,7 @@ Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop
   long status = 0;
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
+  curl->easy_getinfo(h, CURLINFO_NUM_CONNECTS, &response.new_connections);
   return response;
 }
 

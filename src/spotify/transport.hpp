@@ -31,6 +31,8 @@ struct HttpResponse {
   int status = 0;
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
+  // Connections this request had to open (0: it went over one kept from before).
+  long new_connections = 0;
 };
 
 struct TransportLimits {
