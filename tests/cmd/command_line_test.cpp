@@ -20,10 +20,10 @@ TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
     EXPECT_EQ(r.exit_code, 0) << args[0];
     EXPECT_NE(r.out.find("browse library"), std::string::npos);
     for (const char* name :
-         {"clearradio", "completion",  "devices",    "like",   "link",      "linkcontext", "login",
-          "mute",       "next",        "nowplaying", "playlist", "pause",  "play",      "playurl",     "previous",
-          "radio",      "refillradio", "repeat",     "seek",   "setdevice", "shuffle",     "status",
-          "toggleplay", "tracks",      "tui",        "unlike", "unmute",    "volume",      "help"}) {
+         {"clearradio",  "completion", "devices",  "like",      "link",    "linkcontext", "login",      "mute",
+          "next",        "nowplaying", "playlist", "pause",     "play",    "playurl",     "previous",   "radio",
+          "refillradio", "repeat",     "seek",     "setdevice", "shuffle", "status",      "toggleplay", "tracks",
+          "tui",         "unlike",     "unmute",   "volume",    "help"}) {
       EXPECT_NE(r.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
     }
   }
