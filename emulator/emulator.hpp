@@ -156,6 +156,10 @@ class Emulator {
   // TCP connections accepted so far.
   int ConnectionsOpened() const;
 
+  // What the cover image addresses answer from now on: "real" JPEG files (the default),
+  // "broken" bytes or a "huge" body (50 MB). False for another name.
+  bool ServeImages(const std::string& mode);
+
   // --- State ---------------------------------------------------------------------------------
   // The catalogue: generated once, never changed, so it may be read without locking.
   const Catalogue& catalogue() const;

@@ -23,6 +23,7 @@ const std::vector<KeyRow>& KeyTable() {
       {{"ctrl+r"}, A::kRadio, "ctrl+r", "start radio", false, false},
       {{"c"}, A::kCopy, "c", "copy link", false, false},
       {{"d"}, A::kDevices, "d", "select device", false, false},
+      {{"i"}, A::kNowPlaying, "i", "now playing", false, false},
       {{"q"}, A::kQuit, "q", "quit", false, true},
       {{"ctrl+c"}, A::kQuit, "ctrl+c", "quit", true, false},
       {{"ctrl+z"}, A::kSuspend, "ctrl+z", "suspend", true, false},

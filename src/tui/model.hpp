@@ -13,6 +13,7 @@
 #include "commands/commands.hpp"
 #include "gctx/context.hpp"
 #include "term/term.hpp"
+#include "tui/cover_view.hpp"
 #include "tui/keys.hpp"
 #include "tui/main_item.hpp"
 #include "tui/messages.hpp"
@@ -69,6 +70,12 @@ struct MainModel {
   // The row that was selected when each screen was left for one below it, so that back returns there.
   std::map<Mode, int> left_at;
 
+  // The Now playing screen: where back leads from it, and the track its next tracks were read for.
+  Mode now_back = Mode::kMain;
+  std::string now_track;
+  // The cover it shows.
+  CoverState cover;
+
   // The status message and when it goes.
   std::string status;
   std::chrono::steady_clock::time_point status_until;
@@ -122,15 +129,23 @@ struct MainModel {
   void Fail(const std::string& what, const Error& error);
   // The title line and the playing-track mark, from the state of the model.
   void Decorate();
+  // Opens the Now playing screen, which goes back to the screen it was opened from.
+  void OpenNowPlaying();
+  // On the Now playing screen: asks for the playing item's cover at the size the window gives it, and
+  // for the next tracks again once another track plays.
+  void FollowNowPlaying();
+  // The Now playing screen inside the frame.
+  std::string NowPlayingFrame() const;
 
   bool quitting_ = false;
 };
 
 // What tests and the program may choose about a model.
 struct InitOptions {
-  ClipboardWriter clipboard;  // how "c" writes the clipboard; unset: the system clipboard
-  bool poll_playback = true;  // start the playback poller
-  PollTiming poll_timing;     // how often it asks
+  ClipboardWriter clipboard;                 // how "c" writes the clipboard; unset: the system clipboard
+  bool poll_playback = true;                 // start the playback poller
+  PollTiming poll_timing;                    // how often it asks
+  std::optional<cover::CoverOutput> covers;  // how covers are drawn; unset: from the environment and terminal
 };
 
 // Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty list) with the

@@ -41,6 +41,7 @@ enum class Mode : std::uint8_t {
   kSearchArtistAlbum,  // tracks of one of those albums
   kSearchPlaylists,    // playlists found
   kSearchPlaylist,     // tracks of a found playlist
+  kNowPlaying,         // what plays, with its cover, and the tracks that play next
 };
 
 // The mode's name ("main", "searchplaylsits", ...), as the command line and the logs write it.

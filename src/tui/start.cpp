@@ -76,6 +76,16 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
   model.input.char_limit = 250;
   model.input.width = 50;
 
+  if (options.covers) {
+    model.cover.output = *options.covers;
+  } else {
+    auto covers = CoverOutputFromEnvironment(ProcessEnvironment());
+    if (!covers) return covers.error();
+    model.cover.output = *covers;
+  }
+  // The terminal layer draws cells: a terminal with a graphics protocol gets the cover in symbols.
+  if (model.cover.output.mode != cover::CoverMode::kOff) model.cover.output.mode = cover::CoverMode::kSymbols;
+
   // The first rows are there before the screen is taken over.
   const std::optional<Mode> mode = ModeNamed(mode_name);
   Page page;
