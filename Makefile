@@ -1,4 +1,5 @@
-# Thin wrapper over the CMake presets. `make demo` and `make test` install what is missing first.
+# Thin wrapper over the CMake presets. `make demo` and `make test` install what is missing first
+# (the presets build the tests, so everything of scripts/install-deps --tests).
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
@@ -7,7 +8,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 deps:
-	./scripts/install-deps
+	./scripts/install-deps --tests
 
 configure: deps
 	cmake --preset $(PRESET)

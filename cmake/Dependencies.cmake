@@ -9,7 +9,6 @@ find_package(SQLiteCpp REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(fmt REQUIRED)
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
 # Covers: melko loads libturbojpeg and libchafa (with the glib it pulls) on first use, so only their
@@ -18,13 +17,14 @@ pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(CHAFA REQUIRED IMPORTED_TARGET chafa)
 # Only the MPRIS helper links it; `melko mpris` hands its process over to that helper.
 find_package(sdbus-c++ 1.2 REQUIRED)
+if(MELKO_BUILD_EMULATOR)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  find_package(OpenSSL REQUIRED)
+endif()
 if(MELKO_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(ZLIB REQUIRED)  # compressed answers made by the tests
   include(GoogleTest)
-endif()
-if(MELKO_BUILD_BENCH)
-  find_package(benchmark QUIET)
 endif()
 
 # Start-up is the cost status bars pay every second, and most of it is the dynamic loader. By

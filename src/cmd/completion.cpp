@@ -40,6 +40,8 @@ constexpr std::string_view kLongHelpTemplate =
     "  $ %[1]s completion fish > ~/.config/fish/completions/%[1]s.fish\n";
 
 constexpr std::string_view kFlags[] = {"--help", "--verbose", "-h", "-v"};
+// Only before a command: `melko --version`.
+constexpr std::string_view kRootFlags[] = {"--version", "-V"};
 
 std::vector<std::string> VisibleNames() {
   std::vector<std::string> names;
@@ -172,6 +174,7 @@ std::vector<std::string> CompletionCandidates(const std::vector<std::string>& wo
     pool = *values_of;
   } else if (!current.empty() && current[0] == '-') {
     pool = Words({std::begin(kFlags), std::end(kFlags)});
+    if (positional.empty()) pool.insert(pool.end(), std::begin(kRootFlags), std::end(kRootFlags));
     if (own_flags != nullptr) pool.insert(pool.begin(), own_flags->flags.begin(), own_flags->flags.end());
   } else if (positional.empty()) {
     pool = VisibleNames();
@@ -209,7 +212,9 @@ std::string BashCompletion() {
       "        words=\"" +
       Join(Words({std::begin(kFlags), std::end(kFlags)})) +
       "\"\n"
-      "        case \"${args[0]:-}\" in\n";
+      "        case \"${args[0]:-}\" in\n"
+      "            \"\") words=\"$words " +
+      Join(Words({std::begin(kRootFlags), std::end(kRootFlags)})) + "\" ;;\n";
   for (const auto& c : FlagCases())
     s += "            " + Pattern(c.typed) + ") words=\"" + Join(c.flags) + " $words\" ;;\n";
   s += "        esac\n";
@@ -264,7 +269,9 @@ std::string ZshCompletion() {
        "    [[ $w == -* ]] || args+=(\"$w\")\n"
        "  done\n"
        "  if [[ $words[CURRENT] == -* ]]; then\n"
-       "    case $args[1] in\n";
+       "    case $args[1] in\n"
+       "      '') compadd -- " +
+       Join(Words({std::begin(kRootFlags), std::end(kRootFlags)})) + " ;;\n";
   for (const auto& c : FlagCases()) s += "      " + Pattern(c.typed) + ") compadd -- " + Join(c.flags) + " ;;\n";
   s += "    esac\n"
        "    compadd -- " +
@@ -302,7 +309,8 @@ std::string FishCompletion() {
       "# fish completion for melko\n"
       "complete -c melko -f\n"
       "complete -c melko -s h -l help -d 'help for melko'\n"
-      "complete -c melko -s v -l verbose -d 'enable verbose logging'\n";
+      "complete -c melko -s v -l verbose -d 'enable verbose logging'\n"
+      "complete -c melko -n __fish_use_subcommand -s V -l version -d 'version for melko'\n";
   auto fish_quote = [](std::string_view text) {
     std::string out = "'";
     for (char c : text) {

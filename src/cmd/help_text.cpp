@@ -52,6 +52,7 @@ std::string Flags(std::string_view help_for, bool with_verbose, bool verbose_is_
   const std::string verbose_line = "  -v, --verbose   enable verbose logging\n";
   out += help_line;
   if (with_verbose && !verbose_is_global) out += verbose_line;
+  if (!verbose_is_global) out += "  -V, --version   version for melko\n";
   if (with_verbose && verbose_is_global) out += "\nGlobal Flags:\n" + verbose_line;
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include "cmd/completion.hpp"
 #include "cmd/help_text.hpp"
+#include "cmd/version.hpp"
 #include "gctx/log.hpp"
 
 namespace melko::cmd {
@@ -89,6 +90,7 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   bool verbose = false;
   CLI::App app{std::string(kRootShort), "melko"};
   app.set_help_flag("-h,--help", "help");
+  app.set_version_flag("-V,--version", VersionText(), "version for melko");
   app.fallthrough();
   // One subcommand per run: later words are its arguments even when they name a command
   // ("melko seek b" seeks, "melko help next" asks about next).
@@ -172,6 +174,10 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   } catch (const CLI::CallForHelp&) {
     const CommandEntry* entry = selected();
     run.out << (entry != nullptr ? CommandHelp(*entry, !completion_only) : RootHelp(!completion_only));
+    run.out.flush();
+    return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    run.out << e.what() << "\n";
     run.out.flush();
     return kExitOk;
   } catch (const CLI::ParseError& e) {

@@ -88,12 +88,18 @@ Status Record(Commands& c, const spotify::Playlist& playlist);
 // Forgets the recorded radio: its table (when the store is open) and its file.
 void Forget(Commands& c, SeenTracks* store);
 // The pending record, written before a radio playlist is created and deleted once no
-// playlist but the recorded one is left: while it exists, the account may hold radio
-// playlists that no file names.
-Status MarkPending(Commands& c, const std::string& name);
+// playlist but the recorded one is left: while it exists, the account may hold a radio
+// playlist that no file names. It says what this home is making (the name, when it began,
+// for which user, the radio it replaces) and, as soon as the create answers, the new id.
+Status MarkPending(Commands& c, const std::string& name, const std::optional<std::string>& replaces);
+// Adds the created playlist's id to the pending record.
+Status MarkCreated(Commands& c, const std::string& id);
 void ClearPending(Commands& c);
-// When a pending record was left behind, removes melko's own radio playlists other than
-// the recorded one from the library, then the record. Sends nothing otherwise.
+// When a pending record of this home was left behind, removes what that run made and no
+// longer needs: the playlist it created (by id; before the create answered, only an empty
+// playlist of exactly the pending name made in the last minutes), or, once the new radio
+// was recorded, the radio it replaced. Says what it removed. A record that is empty or not
+// this home's removes nothing. Sends nothing when there is no record.
 Status SweepOrphans(Commands& c, gctx::Context& ctx);
 // Takes a playlist out of the library; one that no longer exists (404) counts as removed.
 Status Remove(Commands& c, gctx::Context& ctx, const std::string& id);

@@ -111,7 +111,6 @@ melko::Status Commands::RefillRadio(gctx::Context& ctx) {
   // A refill is a top-up that can wait for the next one: it never queues behind a radio.
   auto lock = radio::Serialise(*this, radio::IfBusy::GiveUp);
   if (!lock) return lock.error();
-  if (auto swept = radio::SweepOrphans(*this, ctx); !swept) return swept;
   auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
   if (!current) return current.error();
   if (!*current || !(*current)->is_playing) return {};

@@ -34,7 +34,8 @@ Result<Replacement> Replacement::Begin(Commands& c, gctx::Context& ctx) {
 }
 
 Result<spotify::Playlist> Replacement::Create(const std::string& name) {
-  if (auto pending = MarkPending(*c_, name); !pending) return pending.error();
+  const std::optional<std::string> replaces = old_ ? std::optional<std::string>(old_->id) : std::nullopt;
+  if (auto pending = MarkPending(*c_, name, replaces); !pending) return pending.error();
   auto created = CreateRadio(*c_, *ctx_, name);
   if (!created) {
     if (SurelyRefused(created.error())) ClearPending(*c_);
@@ -42,6 +43,11 @@ Result<spotify::Playlist> Replacement::Create(const std::string& name) {
   }
   radio_.playlist = *created;
   created_ = true;
+  // From here a kill leaves a record that names exactly this playlist.
+  if (auto marked = MarkCreated(*c_, created->id); !marked) {
+    Abandon();
+    return marked.error();
+  }
   return created;
 }
 

@@ -1,6 +1,8 @@
 // The command line end to end: the built melko in a throwaway home.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "support/emulated_account.hpp"
 #include "support/melko_process.hpp"
 
@@ -25,6 +27,20 @@ TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
     }
     EXPECT_EQ(r.out.find("completion"), std::string::npos) << "completion is hidden";
   }
+}
+
+TEST(CmdVersion, BothFlagsPrintTheProjectVersionAndTheCheckout) {
+  MelkoHome home;
+  for (const char* flag : {"--version", "-V"}) {
+    auto r = home.Run({flag});
+    EXPECT_EQ(r.exit_code, 0) << flag << ": " << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("melko " MELKO_PROJECT_VERSION "( \\(git [0-9A-Za-z.+-]+\\))?\n")))
+        << flag << ": " << r.out;
+    EXPECT_EQ(r.err, "") << flag;
+  }
+  // Built from this checkout, so the git description is there.
+  EXPECT_NE(home.Run({"--version"}).out.find(" (git "), std::string::npos);
+  EXPECT_NE(home.Run({"--help"}).out.find("  -V, --version   version for melko\n"), std::string::npos);
 }
 
 TEST(CmdHelp, AliasesResolveToTheFirstCommandThatClaimsThem) {
@@ -168,6 +184,10 @@ TEST(CmdCompletion, CommandFlagsAndTheirValuesComplete) {
   EXPECT_EQ(home.Run({"__complete", "status", "--f"}).out, "--follow\n--format\n");
   EXPECT_EQ(home.Run({"__complete", "status", "--format", "w"}).out, "waybar\n");
   EXPECT_EQ(home.Run({"__complete", "now", "--"}).out, "--follow\n--format\n--help\n--verbose\n");
+  // --version only before a command.
+  EXPECT_EQ(home.Run({"__complete", "--ver"}).out, "--verbose\n--version\n");
+  EXPECT_EQ(BashCandidates(home, "melko --ver"), "--verbose\n--version\n");
+  EXPECT_EQ(BashCandidates(home, "melko next --ver"), "--verbose\n");
   // The help lists them.
   const auto help = home.Run({"nowplaying", "--help"});
   EXPECT_NE(help.out.find("      --follow  "), std::string::npos) << help.out;

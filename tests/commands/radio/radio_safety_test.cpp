@@ -190,10 +190,11 @@ TEST(RadioSafety, AFailedFollowUpAddLeavesNoUnaddedTrackInTheStore) {
   EXPECT_EQ(RadiosInLibrary(a), std::vector<std::string>{id});
 }
 
-TEST(RadioSafety, TheNextRadioOperationRemovesRadiosAnInterruptedRunLeft) {
+TEST(RadioSafety, TheNextRadioRemovesThePlaylistAnInterruptedRunNamedAndNothingElse) {
   RadioAccount a;
   const OldRadio old = RecordOldRadio(a);
-  // Two radios no file names (an interrupted run), and a playlist of the user's own.
+  // The playlist an interrupted run of this home created, another radio no file names, and
+  // a playlist of the user's own.
   emulator::WorldSetup s;
   emulator::PlaylistSetup orphan;
   orphan.name = "Half made - autoradio";
@@ -204,16 +205,24 @@ TEST(RadioSafety, TheNextRadioOperationRemovesRadiosAnInterruptedRunLeft) {
   s.playlists = {orphan, orphan, mine};
   auto made = a.emu().Apply(s);
   ASSERT_OK(made);
-  // Without a pending record nothing is looked for.
+  a.account().home().dir().Write("config/melko/radio.pending",
+                                 nlohmann::json{{"name", orphan.name},
+                                                {"user", a.emu().options().user_id},
+                                                {"started_at", RealClock().Now().unix_seconds},
+                                                {"replaces", old.id},
+                                                {"id", made->playlist_ids.at(0)}}
+                                     .dump());
+  // A refill never clears up.
   a.ClearLog();
   ASSERT_OK(a.commands().RefillRadio(a.ctx()));
   EXPECT_TRUE(Only(a.Sent(), "GET", "/me/playlists").empty());
   EXPECT_EQ(RadiosInLibrary(a).size(), 3u);
 
-  a.account().home().dir().Write("config/melko/radio.pending", "{}");
-  ASSERT_OK(a.commands().RefillRadio(a.ctx()));
-  EXPECT_EQ(RadiosInLibrary(a), std::vector<std::string>{old.id}) << "the recorded radio stays";
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0));
+  EXPECT_FALSE(InLibrary(a, made->playlist_ids.at(0))) << "the playlist the record names goes";
+  EXPECT_TRUE(InLibrary(a, made->playlist_ids.at(1))) << "a radio no record names stays";
   EXPECT_TRUE(InLibrary(a, made->playlist_ids.at(2))) << "a playlist melko did not make stays";
+  EXPECT_FALSE(InLibrary(a, old.id)) << "the old radio was replaced as usual";
   EXPECT_FALSE(PathExists(a.account().home().MelkoDir() + "/radio.pending"));
 }
 
