@@ -1,5 +1,6 @@
 #include "auth/token_file.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/files.hpp"
@@ -9,6 +10,15 @@ namespace {
 
 // Longer than one token request may take (the transport gives up after 20 s).
 constexpr std::chrono::seconds kLockPatience{30};
+// Room for a renewed token however the service grows its values.
+constexpr std::size_t kMinTokenReserve = 8192;
+
+Error SaveFailed(const Error& cause) {
+  return Error::Wrap(
+      "FAILED TO SAVE AUTH: %w (the stored login is kept as it was; melko uses it again once the folder can be "
+      "written)",
+      cause);
+}
 
 }  // namespace
 
@@ -26,7 +36,23 @@ Status TokenFile::Save(const Token& token) const {
   auto text = EncodeTokenFile(token);
   if (!text) return text.error();
   // The token file holds secrets: owner-only, and replaced in one step.
-  if (!WriteFileAtomic(path_, *text, 0600)) return Error("FAILED TO SAVE AUTH");
+  if (auto written = WriteFileAtomic(path_, *text, 0600); !written) return SaveFailed(written.error());
+  RemoveStaleTemporaries(path_);
+  return {};
+}
+
+Result<PreparedWrite> TokenFile::PrepareSave(const Token& current) const {
+  auto text = EncodeTokenFile(current);
+  if (!text) return text.error();
+  auto prepared = PreparedWrite::Prepare(path_, 0600, std::max(kMinTokenReserve, 2 * text->size()));
+  if (!prepared) return SaveFailed(prepared.error());
+  return prepared;
+}
+
+Status TokenFile::Save(const Token& token, PreparedWrite& prepared) const {
+  auto text = EncodeTokenFile(token);
+  if (!text) return text.error();
+  if (auto written = prepared.Commit(*text); !written) return SaveFailed(written.error());
   RemoveStaleTemporaries(path_);
   return {};
 }

@@ -7,6 +7,7 @@
 #include "auth/token.hpp"
 #include "base/error.hpp"
 #include "base/file_lock.hpp"
+#include "base/files.hpp"
 
 namespace melko::auth {
 
@@ -21,6 +22,12 @@ class TokenFile {
   // Replaces the file (owner-only) and removes copies an interrupted write left beside it.
   // Call it while holding Lock(). A failure reads "FAILED TO SAVE AUTH".
   Status Save(const Token& token) const;
+  // Before a refresh: proves that the folder takes a new token file (not full, not
+  // read-only), so that a refresh token the service rotates is never sent without a place to
+  // keep its successor. A failure names the cause; nothing is changed.
+  Result<PreparedWrite> PrepareSave(const Token& current) const;
+  // Writes `token` into the prepared file. Call it while holding Lock().
+  Status Save(const Token& token, PreparedWrite& prepared) const;
   // The lock on "<path>.lock", waited for as long as a token request may take.
   Result<FileLock> Lock() const;
 

@@ -48,11 +48,19 @@ Status RefreshingTokenSource::RenewLocked(const gctx::Context& ctx, const std::s
       return {};
     }
   }
+  // Where the service rotates refresh tokens, the refresh revokes the one melko holds: it is
+  // sent only once the folder is known to take its answer.
+  std::optional<PreparedWrite> prepared;
+  if (file_ && file_->Exists()) {
+    auto ready = file_->PrepareSave(token_);
+    if (!ready) return ready.error();
+    prepared.emplace(std::move(*ready));
+  }
   auto fresh = RefreshWithRetry(ctx, rejected);
   if (!fresh) return fresh.error();
   token_ = *fresh;
   // A removed file means the user signed out: the refresh is not written back.
-  if (file_ && file_->Exists()) return file_->Save(token_);
+  if (prepared && file_->Exists()) return file_->Save(token_, *prepared);
   return {};
 }
 

@@ -14,8 +14,12 @@ namespace melko {
 namespace {
 
 Result<int> OpenLockFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-  if (fd < 0) return Error("lock " + path + ": " + std::strerror(errno));
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+  // flock needs no write access: an existing lock file in a read-only folder still serves.
+  const int err = errno;
+  if (fd < 0 && (err == EROFS || err == EACCES)) fd = open(path.c_str(), O_RDONLY | kFlags);
+  if (fd < 0) return Error("lock " + path + ": " + std::strerror(err));
   return fd;
 }
 

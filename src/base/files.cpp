@@ -149,6 +149,62 @@ Status WriteFileAtomic(const std::string& path, const std::string& content, mode
   return ReplaceWith(tmp, path);
 }
 
+Result<PreparedWrite> PreparedWrite::Prepare(const std::string& path, mode_t mode, std::size_t reserve) {
+  std::string named;
+  int fd = OpenUnnamed(path, mode);
+  if (fd >= 0 && access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
+    close(fd);  // without /proc it could not be named later
+    fd = -1;
+    errno = EOPNOTSUPP;
+  }
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // File systems without unnamed files.
+    named = TemporaryName(path);
+    fd = open(named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  }
+  if (fd < 0) return SysError("create a file in", Folder(path), errno);
+  PreparedWrite prepared(path, fd, named);
+  if (fchmod(fd, mode) != 0) return SysError("chmod", path, errno);
+  // Real bytes, not a size: only written blocks are sure to be there on every file system.
+  if (auto written = WriteAll(fd, std::string(reserve, '\n'), Folder(path)); !written) return written.error();
+  if (fsync(fd) != 0) return SysError("write", Folder(path), errno);
+  return prepared;
+}
+
+PreparedWrite::PreparedWrite(PreparedWrite&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), named_(std::move(other.named_)) {
+  other.fd_ = -1;
+  other.named_.clear();
+}
+
+PreparedWrite::~PreparedWrite() {
+  if (fd_ >= 0) close(fd_);
+  if (!named_.empty()) unlink(named_.c_str());
+}
+
+Status PreparedWrite::Commit(const std::string& content) {
+  if (fd_ < 0) return Error("write " + path_ + ": already written");
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = pwrite(fd_, content.data() + done, content.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SysError("write", path_, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (ftruncate(fd_, static_cast<off_t>(content.size())) != 0) return SysError("write", path_, errno);
+  std::string tmp = named_;
+  if (tmp.empty()) {
+    tmp = TemporaryName(path_);
+    if (!NameUnnamed(fd_, tmp)) return SysError("name a new file for", path_, errno);
+  }
+  close(fd_);
+  fd_ = -1;
+  named_.clear();  // the rename below takes the name, or removes it on failure
+  return ReplaceWith(tmp, path_);
+}
+
 void RemoveStaleTemporaries(const std::string& path) {
   const std::string folder = Folder(path);
   const auto slash = path.rfind('/');

@@ -35,6 +35,30 @@ bool PathExists(const std::string& path);
 // see either the old or the new content and a killed write leaves no copy behind.
 Status WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode);
 
+// A replacement of `path` made ready before its content is known: an unnamed file in the
+// folder that already holds `reserve` bytes. Preparing proves that the folder takes a new
+// file of that size (not full, not read-only); Commit then only overwrites blocks the file
+// already has before it renames it into place. Dropped without Commit, it leaves nothing.
+class PreparedWrite {
+ public:
+  static Result<PreparedWrite> Prepare(const std::string& path, mode_t mode, std::size_t reserve);
+  PreparedWrite(PreparedWrite&& other) noexcept;
+  PreparedWrite& operator=(PreparedWrite&&) = delete;
+  PreparedWrite(const PreparedWrite&) = delete;
+  ~PreparedWrite();
+
+  // Puts `content` in place of the file, as WriteFileAtomic does. Content beyond the reserve
+  // may still meet a full disk; the old file then stays as it was.
+  Status Commit(const std::string& content);
+
+ private:
+  PreparedWrite(std::string path, int fd, std::string named)
+      : path_(std::move(path)), fd_(fd), named_(std::move(named)) {}
+  std::string path_;
+  int fd_ = -1;
+  std::string named_;  // the temporary name where the file system has no unnamed files
+};
+
 // Removes what an interrupted WriteFileAtomic of `path` may have left: "<name>.tmp*" files
 // beside it. Call it only while no other writer of `path` can be at work.
 void RemoveStaleTemporaries(const std::string& path);

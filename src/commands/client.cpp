@@ -13,10 +13,19 @@
 
 namespace melko::commands {
 
+Status Commands::SignIn() {
+  std::unique_lock lock(mu);
+  if (cl) return {};
+  auto client = connectClient();
+  if (!client) return client.error();
+  cl = std::move(*client);
+  return {};
+}
+
 spotify::Client& Commands::Client() {
-  {
-    std::unique_lock lock(mu);
-    if (!cl) cl = connectClient();
+  if (auto signed_in = SignIn(); !signed_in) {
+    fatal_(2, signed_in.error().message());
+    std::abort();  // a fatal handler never returns
   }
   std::shared_lock lock(mu);
   return *cl;
@@ -26,21 +35,19 @@ void Commands::KeepConnectionsFew() { spotify::TransferLoop::LimitHostConnection
 
 // Asked for only by the callers that use it: no command needs the user's id today, so
 // creating the client costs no request of its own.
-std::string Commands::User() {
+Result<std::string> Commands::User() {
+  if (auto signed_in = SignIn(); !signed_in) return signed_in.error();
   spotify::Client& client = Client();
   std::unique_lock lock(mu);
   if (user.empty()) {
     auto me = spotify::CurrentUser(client, Context);
-    if (!me) {
-      fatal_(2, me.error().message());
-      std::abort();  // a fatal handler never returns
-    }
+    if (!me) return Error::Wrap("asking who is signed in: %w", me.error());
     user = me->id;
   }
   return user;
 }
 
-std::unique_ptr<spotify::Client> Commands::connectClient() {
+Result<std::unique_ptr<spotify::Client>> Commands::connectClient() {
   auth::LoginEnv env{
       .out = out_,
       .fatal = fatal_,
@@ -51,12 +58,9 @@ std::unique_ptr<spotify::Client> Commands::connectClient() {
       .open_browser = settings_.open_browser,
   };
   auto client = auth::GetClient(Context, config::ProcessValues(), env);
-  if (!client) {
-    fatal_(2, client.error().message());
-    std::abort();  // a fatal handler never returns
-  }
+  if (!client) return client.error();
   (*client)->UseFacts(facts_);
-  return std::move(*client);
+  return client;
 }
 
 bool isLoginGone(const Error& err) { return err.reason() == auth::kInvalidGrant; }

@@ -83,14 +83,20 @@ class Commands {
 
   gctx::Context& Context;
 
-  // The authorised client, created (and logged in) on first use. Never fails: a login
-  // failure ends the process through the fatal handler.
+  // Signs in now (reusing the stored token, or through the browser) unless this process
+  // already has. A failure comes back as the error, the process goes on: the interface signs
+  // in this way before it takes the screen, so no thread ever ends the process under it.
+  melko::Status SignIn();
+  // The authorised client, created (and logged in) on first use. A login that fails here
+  // ends the process through the fatal handler, so call SignIn() first where that must not
+  // happen.
   spotify::Client& Client();
   // For a process that runs for long (the interface): at most two connections to the service
   // however many requests it sends side by side (over HTTP/2 one carries them all anyway).
   static void KeepConnectionsFew();
-  // The logged-in user's Spotify id.
-  std::string User();
+  // The logged-in user's Spotify id, asked for once; a failure (a 503 on `GET me`) is the
+  // caller's to report.
+  Result<std::string> User();
 
   // Devices and activation.
   melko::Status Devices(gctx::Context& ctx);
@@ -197,7 +203,7 @@ class Commands {
   TaskPool& Workers() { return *workers_; }
 
  private:
-  std::unique_ptr<spotify::Client> connectClient();
+  Result<std::unique_ptr<spotify::Client>> connectClient();
 
   std::ostream& out_;
   FatalHandler fatal_;

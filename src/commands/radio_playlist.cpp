@@ -122,15 +122,19 @@ Result<std::vector<spotify::SimplifiedPlaylist>> MadeWithoutAnswer(Commands& c, 
 }  // namespace
 
 Status MarkPending(Commands& c, const std::string& name, const std::optional<std::string>& replaces) {
+  auto user = c.User();
+  if (!user) return user.error();
   return WritePending(c, Pending{.name = name + kNameSuffix,
-                                 .user = c.User(),
+                                 .user = *user,
                                  .started_at = ClockOf(c).Now().unix_seconds,
                                  .id = std::nullopt,
                                  .replaces = replaces});
 }
 
 Status MarkCreated(Commands& c, const std::string& id) {
-  auto p = ReadPending(c.MelkoFile("radio.pending"), c.User());
+  auto user = c.User();
+  if (!user) return user.error();
+  auto p = ReadPending(c.MelkoFile("radio.pending"), *user);
   if (!p) return Error("radio: the pending record " + c.MelkoFile("radio.pending") + " went missing");
   p->id = id;
   return WritePending(c, *p);
@@ -148,7 +152,9 @@ Status Remove(Commands& c, gctx::Context& ctx, const std::string& id) {
 Status SweepOrphans(Commands& c, gctx::Context& ctx) {
   const std::string path = c.MelkoFile("radio.pending");
   if (Missing(path)) return {};
-  const auto pending = ReadPending(path, c.User());
+  auto user = c.User();
+  if (!user) return Error::Wrap("looking for radios left by an interrupted run: %w", user.error());
+  const auto pending = ReadPending(path, *user);
   if (!pending) {
     ctx.log.Warn("radio: " + path + " is not a pending record of this account; nothing is cleared up");
     return {};

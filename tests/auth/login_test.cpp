@@ -44,7 +44,7 @@ mode_t FileMode(const std::string& path) {
 TEST(AuthStoredToken, ValidTokenIsUsedAsIs) {
   EmulatedAccount account;
   const auth::Token before = ReadTokenFile(account);
-  EXPECT_EQ(account.commands().User(), "ada");
+  EXPECT_EQ(account.commands().User().value(), "ada");
   EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 0);
   const auth::Token after = ReadTokenFile(account);
   EXPECT_EQ(after.access_token, before.access_token);
@@ -54,7 +54,7 @@ TEST(AuthStoredToken, TokenExpiringWithinTenSecondsIsRefreshedBeforeFirstUse) {
   EmulatedAccount account;
   account.WriteToken(std::chrono::seconds(5));
   const auth::Token before = ReadTokenFile(account);
-  EXPECT_EQ(account.commands().User(), "ada");
+  EXPECT_EQ(account.commands().User().value(), "ada");
   EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 1);
   const auth::Token after = ReadTokenFile(account);
   EXPECT_NE(after.access_token, before.access_token);
@@ -68,7 +68,7 @@ TEST(AuthStoredToken, ZeroExpiryIsNeverRefreshed) {
   auth::Token token = ReadTokenFile(account);
   token.expiry = WallTime::Zero();
   account.home().dir().Write("config/melko/auth.json", *auth::EncodeTokenFile(token));
-  EXPECT_EQ(account.commands().User(), "ada");
+  EXPECT_EQ(account.commands().User().value(), "ada");
   EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 0);
   EXPECT_NE(account.home().dir().Read("config/melko/auth.json").find("\"expiry\": \"0001-01-01T00:00:00Z\""),
             std::string::npos);
@@ -104,6 +104,65 @@ TEST(AuthStoredToken, BrokenFilesAndRefusedRefreshesStopWithStatusTwo) {
   }
 }
 
+// Once signed in, a failure of `GET me` is a failure of the operation that asked, never the
+// end of the process: the interface and `melko mpris` ask from worker threads.
+TEST(AuthUser, AFailedWhoAmIIsAnErrorAndTheProcessGoesOn) {
+  EmulatedAccount account;
+  account.emu().AddFault("GET", "/v1/me", emulator::Fault::ServerError(503));
+  auto& commands = account.commands();
+  ASSERT_TRUE(commands.SignIn().ok());
+  Result<std::string> user = Error("not asked");
+  try {
+    user = commands.User();
+  } catch (const FatalExit& e) {
+    FAIL() << "the process ended with status " << e.code << ": " << e.what();
+  }
+  ASSERT_FALSE(user.ok());
+  EXPECT_EQ(user.error().http_status(), 503) << user.error().message();
+  EXPECT_EQ(commands.User().value(), "ada") << "asked again once the service answers";
+}
+
+// A login failure is the caller's to report when it signs in on its own (the interface does
+// before it takes the screen); only Client() without a sign-in ends the process.
+TEST(AuthUser, SignInReturnsTheLoginFailure) {
+  EmulatedAccount account;
+  account.WriteToken(std::chrono::seconds(-60));
+  account.emu().RevokeRefreshTokens();
+  auto& commands = account.commands();
+  Status signed_in = Error("not asked");
+  try {
+    signed_in = commands.SignIn();
+  } catch (const FatalExit& e) {
+    FAIL() << "the process ended with status " << e.code << ": " << e.what();
+  }
+  ASSERT_FALSE(signed_in.ok());
+  EXPECT_NE(signed_in.error().message().find("six months"), std::string::npos) << signed_in.error().message();
+}
+
+// `refillradio` (often a timer) and `radio` meet a transient 503 on `GET me` while they deal
+// with what an interrupted run left: a reported failure at most (status 1), never the login
+// status 2.
+TEST(AuthEndToEnd, ATransient503OnWhoAmIIsNotALoginFailure) {
+  for (const std::string command : {"refillradio", "radio"}) {
+    SCOPED_TRACE(command);
+    EmulatedAccount account;
+    emulator::WorldSetup world;
+    world.devices = std::vector<emulator::DeviceSetup>{{.name = "Laptop", .is_active = true}};
+    world.saved_tracks = 20;
+    world.playlists = {{.name = "Mix", .tracks = 10}};
+    world.playback = emulator::PlaybackSetup{.context_uri = "setup:playlist:0", .offset = 2, .is_playing = true};
+    ASSERT_TRUE(account.emu().Apply(world).ok());
+    account.home().dir().Write("config/melko/radio.pending", R"({"name": "Song - autoradio"})");
+    account.emu().AddFault("GET", "/v1/me", emulator::Fault::ServerError(503));
+    const auto run = account.RunMelko({command});
+    EXPECT_NE(run.exit_code, 2) << run.err;
+    if (run.exit_code != 0) {
+      EXPECT_EQ(run.exit_code, 1) << run.err;
+      EXPECT_NE(run.err.find("Service unavailable"), std::string::npos) << run.err;
+    }
+  }
+}
+
 TEST(AuthConfig, MissingSettingsPrintTheHelpAndStop) {
   EmulatedAccount account;
   account.commands();
@@ -130,8 +189,8 @@ TEST(AuthConcurrency, TwoOperationsAtOnceLogInOnce) {
   account.WriteToken(std::chrono::seconds(-60));  // the login has to refresh, which takes a while
   auto& commands = account.commands();
   std::string users[2];
-  std::thread a([&] { users[0] = commands.User(); });
-  std::thread b([&] { users[1] = commands.User(); });
+  std::thread a([&] { users[0] = commands.User().value(); });
+  std::thread b([&] { users[1] = commands.User().value(); });
   a.join();
   b.join();
   EXPECT_EQ(users[0], "ada");

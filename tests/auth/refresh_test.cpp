@@ -324,6 +324,67 @@ TEST(AuthTokenValues, AnOddLifetimeIsShortNeverEndless) {
   }
 }
 
+// Whether this machine lets a test mount a small file system in a mount namespace of its own
+// (root, as in CI); the folder's own mount vanishes with the namespace.
+bool CanMountPrivately(const std::string& dir) {
+  const auto probe = testing::RunProcess({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                          "mount -t tmpfs -o size=16k tmpfs \"$1\"", "sh", dir},
+                                         {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}});
+  return probe.exit_code == 0;
+}
+
+// A refresh that rotates the refresh token revokes the one melko holds, so it must not be sent
+// when the answer cannot be kept: with the melko folder full, or read-only with auth.json.lock
+// in it, the command fails naming the cause, and once the folder can be written again the same
+// login works (one refresh in all).
+TEST(AuthSave, AFullOrReadOnlyFolderKeepsTheLogin) {
+  struct Case {
+    std::string name;
+    std::string block;    // makes the folder unwritable
+    std::string release;  // makes it writable again
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"full", "dd if=/dev/zero of=\"$D/filler\" bs=4096 2>/dev/null || true", "rm \"$D/filler\"",
+       "No space left on device"},
+      {"read-only", ": >\"$D/auth.json.lock\"; mount -o remount,ro \"$D\"", "mount -o remount,rw \"$D\"",
+       "Read-only file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatedAccount account;
+    StartPlaying(account);
+    if (!CanMountPrivately(account.home().root())) GTEST_SKIP() << "no private mounts here (needs root)";
+    account.WriteToken(std::chrono::seconds(-60));
+    account.emu().RotateRefreshTokens(true);
+    const std::string root = account.home().root();
+    const std::string script =
+        "set -e\n"
+        "cp -a \"$D\" \"$R/saved\"\n"
+        "mount -t tmpfs -o size=64k,mode=0700 tmpfs \"$D\"\n"
+        "cp -a \"$R/saved/.\" \"$D/\"\n" +
+        c.block +
+        "\n"
+        "set +e\n"
+        "\"$M\" next >\"$R/first.out\" 2>\"$R/first.err\"; echo $? >\"$R/first.rc\"\n" +
+        c.release +
+        "\n"
+        "\"$M\" next >\"$R/second.out\" 2>\"$R/second.err\"; echo $? >\"$R/second.rc\"\n";
+    auto env = account.MelkoEnv();
+    env["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
+    env["D"] = account.home().MelkoDir();
+    env["R"] = root;
+    env["M"] = MELKO_BINARY;
+    const auto run = testing::RunProcess({"unshare", "--mount", "--propagation", "private", "sh", "-c", script}, env);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto& dir = account.home().dir();
+    EXPECT_NE(dir.Read("first.rc"), "0\n") << "the command cannot have worked";
+    EXPECT_NE(dir.Read("first.err").find(c.cause), std::string::npos) << dir.Read("first.err");
+    EXPECT_EQ(dir.Read("second.rc"), "0\n") << "the login was lost: " << dir.Read("second.err");
+    EXPECT_EQ(CountRequests(account, "POST", "/api/token"), 1) << "no refresh is sent that cannot be kept";
+  }
+}
+
 TEST(AuthFiles, AStaleTemporaryTokenCopyIsRemovedByTheNextSave) {
   EmulatedAccount account;
   account.WriteToken(std::chrono::seconds(-60));
