@@ -1,105 +1,133 @@
 #!/usr/bin/env bash
-# How good and how quick `melko radio` is against the emulator executable, for both
-# profiles (personal: melko's own recommendations; business: the service's) and for every
-# Web API answer held back by 20 ms and by 100 ms. Each row is over RUNS radios (default 5),
-# each seeded by a different playing track, with the 404 of the personal profile already
-# remembered (as on every day but the first). Prints per row:
-#   genre_share   tracks whose artist shares a genre, or a neighbouring one, with the seed's artist
-#   artists_100   distinct artists per 100 tracks of the radio
-#   requests      Web API requests of one `melko radio` (median)
-#   until_play_ms time from the start of `melko radio` to its play request (median)
-#   total_ms      time the whole process took (median)
-#   tracks        tracks in the radio (median)
-#   first_share   the genre share of the first list alone (what plays first)
-# Goals on the emulator: genre share at least 70 % (chance gives about 12 %), at least 20
-# distinct artists per 100 tracks, and a personal radio playing within 1.5 s at 100 ms.
+# How good and how cheap `melko radio` and `melko refillradio` are, from seeds of every class,
+# in two worlds: the emulator's built-in one and one made by bench/worlds/generate.py on a
+# model of its own (3,000 artists with Zipf popularity, 37 genres on a neighbourhood graph,
+# 4,800 playlists of users). PROFILE (default personal) with every Web API answer DELAY_MS
+# late (default 100). Per seed: a radio from its best-known song, playing on a device with 50
+# saved tracks (which the emulator answers as the user's top tracks), then a refill 40 tracks
+# in. Prints per world and seed class, and over each world:
+#   relev      share of the first 100 tracks after the seed in the seed's genre or a neighbour
+#   chance     the same share over the whole catalogue (what picking at random would give);
+#              x_chance is relev / chance
+#   art/100    distinct artists among those 100 tracks
+#   top100     the most frequent artist's count among them (worst radio of the class)
+#   top_all    the most frequent artist's count over the whole radio (worst radio)
+#   user_top   share of those 100 that are the user's top tracks; `unrel` the part of it
+#              outside the seed's genre and neighbours
+#   req_first  Web API requests until the first list is in the playlist (first add answered)
+#   req_radio  requests of the whole `melko radio`; req_refill of `melko refillradio`
+#   play_ms    from the start of `melko radio` to its play request; done_ms until it ended
+#   tracks     tracks in the smallest radio of the class
+# Means over the seeds, medians for requests and times. Environment: WORLDS ("builtin
+# generated"), PER_CLASS (seeds per class, default 6), JOBS (radios at once, each with its
+# own emulator and home, default 6), GEN_SEED (the generated world's seed, default 1; the
+# world is made once into the build folder's bench-worlds/ and kept), DETAILS=1 (a line per seed).
+# Radios run side by side load the machine: JOBS=1 gives the truest times.
 set -euo pipefail
 build=${1:-build/default}
-runs=${RUNS:-5}
 build=$(cd "$build" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+profile=${PROFILE:-personal}
+delay=${DELAY_MS:-100}
+per_class=${PER_CLASS:-6}
+jobs=${JOBS:-6}
+gen_seed=${GEN_SEED:-1}
 work=$(mktemp -d)
-. "$(dirname "$0")/lib.sh"
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+children=()
+trap 'for c in "${children[@]}"; do kill "$c" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 melko="$build/src/melko"
+device=bench0000000000000000000000000000000000
+
+# The worlds: each a world file and a plan (ground truth and seeds).
+for world in ${WORLDS:-builtin generated}; do
+  mkdir -p "$work/$world"
+  case $world in
+    builtin)
+      "$build/emulator/melko-emulator" --write-world "$work/builtin/world.json"
+      python3 "$here/worlds/plan.py" "$work/builtin/world.json" "$work/builtin/plan.json" --per-class "$per_class"
+      ;;
+    generated)
+      made="$build/bench-worlds/seed-$gen_seed"
+      if [ ! -s "$made/truth.json" ] || [ "$here/worlds/generate.py" -nt "$made/truth.json" ]; then
+        python3 "$here/worlds/generate.py" --seed "$gen_seed" --out "$made" >&2
+      fi
+      ln -s "$made/world.json" "$work/generated/world.json"
+      python3 "$here/worlds/plan.py" "$made/world.json" "$work/generated/plan.json" --truth "$made/truth.json" \
+        --per-class "$per_class"
+      ;;
+    *) echo "radio_quality: unknown world $world (builtin or generated)" >&2; exit 1 ;;
+  esac
+  python3 -c 'import json,sys; [print(sys.argv[2], s["class"], s["track"]) for s in json.load(open(sys.argv[1]))["seeds"]]' \
+    "$work/$world/plan.json" "$world" >> "$work/seeds"
+done
+
 now_ms() { date +%s%3N; }
 
-printf '%-9s %8s %12s %12s %9s %14s %9s %7s %11s\n' profile delay_ms genre_share artists_100 requests until_play_ms \
-  total_ms tracks first_share
+# One worker: its own emulator and home, the seeds of lines K, K+JOBS, ... of the seed list;
+# a line of figures per seed into results.K.
+worker() {
+  local k=$1 world="" line=0 w cls seed
+  home="$work/home.$k"
+  mkdir -p "$home/config/melko"
+  export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home"
+  . "$here/lib.sh"
+  while read -r w cls seed; do
+    line=$((line + 1))
+    [ $(((line - 1) % jobs)) = "$k" ] || continue
+    if [ "$w" != "$world" ]; then
+      [ -n "$pid" ] && { kill "$pid"; wait "$pid" 2>/dev/null || true; }
+      world=$w
+      start_emulator --profile "$profile" --world "$work/$world/world.json"
+      sign_in
+      printf '{"id": "%s"}' "$device" > "$XDG_CONFIG_HOME/melko/device.json"
+      run_seed "$seed" warm-up > /dev/null  # learns what the service refuses, as any day but the first
+    fi
+    run_seed "$seed" "$world $cls" >> "$work/results.$k"
+  done < "$work/seeds"
+  [ -n "$pid" ] && { kill "$pid"; wait "$pid" 2>/dev/null || true; }
+  return 0
+}
 
-for profile in ${PROFILES:-personal business}; do
-  for delay in ${DELAYS:-20 100}; do
-    home="$work/$profile-$delay"
-    mkdir -p "$home/config/melko"
-    export HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home"
-    start_emulator --profile "$profile"
-    post() { curl -sf -X POST "$base/_emulator/$1" -d "$2"; }
-    sign_in
-    printf '{"id": "%s"}' "bench0000000000000000000000000000000000" > "$XDG_CONFIG_HOME/melko/device.json"
-    curl -sf "$base/_emulator/genres" > "$home/genres.json"
-    curl -sf "$base/_emulator/catalogue" > "$home/catalogue.json"
-    : > "$home/runs"
-    for run in $(seq 0 "$runs"); do
-      # Run 0 only learns what the service refuses (the personal 404), as a first day would.
-      seed=$(python3 -c 'import json,sys; t=json.load(open(sys.argv[1]))["tracks"]; print(t[(int(sys.argv[2]) * 877) % len(t)])' \
-        "$home/catalogue.json" "$run")
-      post setup "{\"devices\":[{\"id\":\"bench0000000000000000000000000000000000\",\"name\":\"Bench\",\"is_active\":true}],
-        \"playback\":{\"uris\":[\"spotify:track:$seed\"],\"offset\":0,\"is_playing\":true}}" > /dev/null
-      curl -sf -X DELETE "$base/_emulator/requests" > /dev/null
-      curl -sf -X DELETE "$base/_emulator/faults" > /dev/null
-      post faults "{\"method\":\"*\",\"path\":\"/v1/*\",\"delay_ms\":$delay,\"pass_through\":true,\"count\":100000}" > /dev/null
-      start=$(now_ms)
-      "$melko" radio > /dev/null 2> "$home/melko.err" ||
-        { echo "radio_quality: melko radio failed ($profile, $delay ms):" >&2; cat "$home/melko.err" >&2; exit 1; }
-      end=$(now_ms)
-      [ "$run" = 0 ] && continue
-      curl -sf "$base/_emulator/requests?path=/v1/" > "$home/requests.json"
-      curl -sf "$base/_emulator/state" > "$home/state.json"
-      python3 - "$home" "$seed" "$start" "$((end - start))" >> "$home/runs" <<'PY'
-import datetime, json, sys
-home, seed, start, total = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-g = json.load(open(home + "/genres.json"))
-ring, artist_genres, track_artists = g["genres"], g["artists"], g["tracks"]
-radio_id = json.load(open(home + "/config/melko/radio.json"))["id"]
-state = json.load(open(home + "/state.json"))
-playlist = next(p for p in state["playlists"] if p["id"] == radio_id)
-tracks = [u.rsplit(":", 1)[1] for u in playlist["uris"]]
-near = set()
-for genre in artist_genres[track_artists[seed][0]]:
-    i = ring.index(genre)
-    near |= {ring[(i + d) % len(ring)] for d in (-1, 0, 1)}
-others = [t for t in tracks if t != seed]
-share = sum(1 for t in others if set(artist_genres[track_artists[t][0]]) & near) / max(1, len(others))
-artists = set()
-per100 = []
-for i, t in enumerate(others):
-    artists.add(track_artists[t][0])
-    if (i + 1) % 100 == 0:
-        per100.append(len(artists))
-        artists = set()
-if not per100:
-    per100.append(len(artists) * 100 / max(1, len(others)))
-log = json.load(open(home + "/requests.json"))["requests"]
-def ms(t):
-    return int(datetime.datetime.fromisoformat(t.replace("Z", "+00:00")).timestamp() * 1000)
-plays = [ms(r["time"]) for r in log if r["method"] == "PUT" and r["path"] == "/v1/me/player/play"]
-until = (min(plays) - start) if plays else -1
-first = others[:99]
-first_share = sum(1 for t in first if set(artist_genres[track_artists[t][0]]) & near) / max(1, len(first))
-print(share, sum(per100) / len(per100), len(log), until, total, len(tracks), first_share, file=sys.stdout)
-PY
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=""
-    python3 - "$home/runs" "$profile" "$delay" <<'PY'
-import statistics, sys
-rows = [list(map(float, line.split())) for line in open(sys.argv[1]) if line.strip()]
-share = statistics.mean(r[0] for r in rows)
-artists = statistics.mean(r[1] for r in rows)
-med = lambda k: int(statistics.median(r[k] for r in rows))
-print(f"{sys.argv[2]:<9} {sys.argv[3]:>8} {share * 100:11.0f}% {artists:12.1f} {med(2):9d} {med(3):14d} {med(4):9d}"
-      f" {med(5):7d} {statistics.mean(r[6] for r in rows) * 100:10.0f}%")
-PY
-  done
+post() { curl -sf -X POST "$base/_emulator/$1" -d "$2"; }
+delayed() {
+  curl -sf -X DELETE "$base/_emulator/requests" > /dev/null
+  curl -sf -X DELETE "$base/_emulator/faults" > /dev/null
+  post faults "{\"method\":\"*\",\"path\":\"/v1/*\",\"delay_ms\":$delay,\"pass_through\":true,\"count\":1000000000}" > /dev/null
+}
+
+# A radio from `seed` and its refill in the current `world`; prints the label ("WORLD CLASS")
+# and the figures as JSON.
+run_seed() {
+  local seed=$1 label=$2 start radio_ms refill_ok=1 radio_id
+  post setup "{\"devices\":[{\"id\":\"$device\",\"name\":\"Bench\",\"is_active\":true}],\"saved_tracks\":50,
+    \"playback\":{\"uris\":[\"spotify:track:$seed\"],\"offset\":0,\"is_playing\":true}}" > /dev/null
+  delayed
+  start=$(now_ms)
+  if ! "$melko" radio > /dev/null 2> "$home/radio.err"; then
+    echo "radio_quality: melko radio failed ($label, seed $seed):" >&2
+    cat "$home/radio.err" >&2
+    printf '%s {"failed": true}\n' "$label"
+    return 0
+  fi
+  radio_ms=$(($(now_ms) - start))
+  curl -sf "$base/_emulator/requests?path=/v1/" > "$home/radio.requests"
+  curl -sf "$base/_emulator/state" > "$home/state.json"
+  radio_id=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["id"])' "$XDG_CONFIG_HOME/melko/radio.json")
+  post setup "{\"playback\":{\"context_uri\":\"spotify:playlist:$radio_id\",\"offset\":40,\"is_playing\":true}}" > /dev/null
+  delayed
+  "$melko" refillradio > /dev/null 2> "$home/refill.err" || refill_ok=0
+  curl -sf "$base/_emulator/requests?path=/v1/" > "$home/refill.requests"
+  printf '%s ' "$label"
+  python3 "$here/worlds/measure.py" "$work/$world/plan.json" "$seed" "$radio_id" "$home/state.json" \
+    "$home/radio.requests" "$home/refill.requests" "$start" "$radio_ms" "$refill_ok"
+}
+
+echo "radio_quality: $(wc -l < "$work/seeds") seeds, $profile profile, every answer $delay ms late, $jobs at once" >&2
+for k in $(seq 0 $((jobs - 1))); do
+  worker "$k" &
+  children+=($!)
 done
-echo "(means of genre share and artists over $runs radios; medians of the rest)"
+for c in "${children[@]}"; do wait "$c"; done
+children=()
+cat "$work"/results.* > "$work/results"
+python3 "$here/worlds/report.py" "$work/results" ${DETAILS:+--details}

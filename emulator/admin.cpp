@@ -132,13 +132,15 @@ HttpReply Dispatch(Emulator& e, const HttpRequest& r) {
     return JsonReply(200, {{"tracks", tracks}, {"albums", albums}, {"artists", artists}, {"playlists", playlists}});
   }
   if (what == "genres" && m == "GET") {
-    // For measuring how well a radio stays near its seed: the genre ring (neighbours are
-    // next to each other), every artist's genres and every track's artists.
+    // For measuring how well a radio stays near its seed: the genres and each one's
+    // neighbours, every artist's genres and every track's artists.
     const Catalogue& c = e.catalogue();
-    Json artists = Json::object(), tracks = Json::object();
+    Json artists = Json::object(), tracks = Json::object(), neighbours = Json::object();
+    for (const auto& g : c.genres()) neighbours[g] = c.Neighbours(g);
     for (const auto& a : c.artists()) artists[a.id] = a.genres;
     for (const auto& t : c.tracks()) tracks[t.id] = t.artist_ids;
-    return JsonReply(200, {{"genres", c.genres()}, {"artists", artists}, {"tracks", tracks}});
+    return JsonReply(200,
+                     {{"genres", c.genres()}, {"neighbours", neighbours}, {"artists", artists}, {"tracks", tracks}});
   }
   return AdminError(404, "no admin endpoint " + m + " " + r.path);
 }

@@ -315,14 +315,10 @@ HttpReply Recommendations(World& w, const HttpRequest& r) {
   std::set<std::string> seed_artists(artists.begin(), artists.end());
   std::set<std::string> seed_tracks(tracks.begin(), tracks.end());
   auto add_genre = [&](const std::string& g) {
-    const auto it = std::find(all_genres.begin(), all_genres.end(), g);
-    if (it == all_genres.end()) return false;
-    const std::size_t i = static_cast<std::size_t>(it - all_genres.begin());
-    const std::size_t n = all_genres.size();
+    if (std::find(all_genres.begin(), all_genres.end(), g) == all_genres.end()) return false;
     // A genre and its neighbours: pools of different seeds overlap without being equal.
-    pool_genres.insert(all_genres[i]);
-    pool_genres.insert(all_genres[(i + 1) % n]);
-    pool_genres.insert(all_genres[(i + n - 1) % n]);
+    pool_genres.insert(g);
+    for (const auto& near : cat.Neighbours(g)) pool_genres.insert(near);
     return true;
   };
   Json seed_list = Json::array();

@@ -96,6 +96,10 @@ Catalogue Catalogue::Generate(std::uint64_t seed, int artist_count) {
   Random r(seed);
   Catalogue c;
   c.genres_.assign(kGenres.begin(), kGenres.end());
+  // The genres form a ring: each has the one before and the one after as neighbours.
+  for (std::size_t g = 0; g < kGenres.size(); ++g) {
+    c.neighbours_[kGenres[g]] = {kGenres[(g + kGenres.size() - 1) % kGenres.size()], kGenres[(g + 1) % kGenres.size()]};
+  }
   std::set<std::string> artist_names;
   std::set<std::string> ids;
   auto new_id = [&] {
@@ -212,11 +216,35 @@ Catalogue Catalogue::Generate(std::uint64_t seed, int artist_count) {
   return c;
 }
 
+Catalogue::Catalogue(Parts parts)
+    : artists_(std::move(parts.artists)),
+      albums_(std::move(parts.albums)),
+      tracks_(std::move(parts.tracks)),
+      playlists_(std::move(parts.playlists)),
+      genres_(std::move(parts.genres)),
+      neighbours_(std::move(parts.neighbours)) {
+  Index();
+}
+
 void Catalogue::Index() {
   for (std::size_t i = 0; i < artists_.size(); ++i) artist_index_[artists_[i].id] = i;
   for (std::size_t i = 0; i < albums_.size(); ++i) album_index_[albums_[i].id] = i;
   for (std::size_t i = 0; i < tracks_.size(); ++i) track_index_[tracks_[i].id] = i;
   for (std::size_t i = 0; i < playlists_.size(); ++i) playlist_index_[playlists_[i].id] = i;
+}
+
+std::vector<std::string> CataloguePlaylist::TrackIds() const {
+  std::vector<std::string> ids;
+  for (const auto& uri : item_uris) {
+    if (uri.rfind("spotify:track:", 0) == 0) ids.push_back(uri.substr(14));
+  }
+  return ids;
+}
+
+const std::vector<std::string>& Catalogue::Neighbours(const std::string& genre) const {
+  static const std::vector<std::string> kNone;
+  const auto it = neighbours_.find(genre);
+  return it == neighbours_.end() ? kNone : it->second;
 }
 
 const CatalogueArtist* Catalogue::FindArtist(const std::string& id) const {

@@ -1,11 +1,16 @@
-// The emulator's catalogue: artists, albums, tracks and other users' playlists, generated
-// deterministically so that every emulator holds the same ids and names.
+// The emulator's catalogue: genres, artists, albums, tracks and other users' playlists,
+// generated deterministically so that every emulator holds the same ids and names, or read
+// from a world file (world_file.cpp).
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "base/error.hpp"
 
 namespace melko::emulator {
 
@@ -51,8 +56,13 @@ struct CataloguePlaylist {
   std::string description;
   std::string owner_id;
   std::string owner_name;
-  std::vector<std::string> track_ids;
+  // Item URIs in order: spotify:track:<id> (an id the catalogue does not hold is a track no
+  // longer available, served as a null item), spotify:episode:<id> or spotify:local:...
+  std::vector<std::string> item_uris;
   int followers = 0;
+
+  // The ids of its spotify:track: items, in order.
+  std::vector<std::string> TrackIds() const;
 };
 
 class Catalogue {
@@ -61,12 +71,31 @@ class Catalogue {
   static const Catalogue& Standard();
   // A catalogue generated from `seed` with `artist_count` artists.
   static Catalogue Generate(std::uint64_t seed, int artist_count);
+  // A catalogue read from a world file (format in README.md), or what is wrong with it: the
+  // message names the file and the place ("world.json: artists[3].genres[0]: unknown genre").
+  static Result<Catalogue> Load(const std::string& path);
+  // The same from a parsed document; `origin` leads every error message.
+  static Result<Catalogue> FromJson(const nlohmann::json& world, const std::string& origin);
+  // This catalogue as a world file that Load reads back into an equal one.
+  nlohmann::json ToJson() const;
+
+  // What a catalogue is made of, as a reader fills it in.
+  struct Parts {
+    std::vector<CatalogueArtist> artists;
+    std::vector<CatalogueAlbum> albums;
+    std::vector<CatalogueTrack> tracks;
+    std::vector<CataloguePlaylist> playlists;
+    std::vector<std::string> genres;
+    std::map<std::string, std::vector<std::string>> neighbours;
+  };
 
   const std::vector<CatalogueArtist>& artists() const { return artists_; }
   const std::vector<CatalogueAlbum>& albums() const { return albums_; }
   const std::vector<CatalogueTrack>& tracks() const { return tracks_; }
   const std::vector<CataloguePlaylist>& playlists() const { return playlists_; }
   const std::vector<std::string>& genres() const { return genres_; }
+  // The genres next to `genre` (never itself); empty for an unknown genre.
+  const std::vector<std::string>& Neighbours(const std::string& genre) const;
 
   // nullptr when the id is unknown.
   const CatalogueArtist* FindArtist(const std::string& id) const;
@@ -75,6 +104,8 @@ class Catalogue {
   const CataloguePlaylist* FindPlaylist(const std::string& id) const;
 
  private:
+  Catalogue() = default;
+  explicit Catalogue(Parts parts);
   void Index();
 
   std::vector<CatalogueArtist> artists_;
@@ -82,6 +113,7 @@ class Catalogue {
   std::vector<CatalogueTrack> tracks_;
   std::vector<CataloguePlaylist> playlists_;
   std::vector<std::string> genres_;
+  std::map<std::string, std::vector<std::string>> neighbours_;
   std::unordered_map<std::string, std::size_t> artist_index_, album_index_, track_index_, playlist_index_;
 };
 

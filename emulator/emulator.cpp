@@ -196,7 +196,8 @@ Fault Fault::Malformed(int status) {
   return f;
 }
 
-Emulator::Impl::Impl(Options o) : options(o), clock(o.clock), world(o, Catalogue::Standard()), routes(AllRoutes()) {}
+Emulator::Impl::Impl(Options o)
+    : options(o), clock(o.clock), world(o, o.catalogue ? *o.catalogue : Catalogue::Standard()), routes(AllRoutes()) {}
 
 WallTime Emulator::Impl::Now() const {
   const WallTime base = clock ? clock->Now() : RealClock().Now();

@@ -52,6 +52,9 @@ struct Options {
   std::string user_id = kDefaultUserId;
   std::string user_name = kDefaultUserName;
   std::string seed = "empty";  // the starting library: "empty" or "demo" (see SeedNames())
+  // The catalogue served (for example Catalogue::Load of a world file); nullptr means the
+  // built-in one, Catalogue::Standard().
+  std::shared_ptr<const Catalogue> catalogue;
   // Time source for token expiry and playback progress; nullptr means the system clock.
   std::shared_ptr<const Clock> clock;
   // Seed for the random parts (tokens, codes, shuffle). Equal seeds give equal worlds.
@@ -161,7 +164,8 @@ class Emulator {
   bool ServeImages(const std::string& mode);
 
   // --- State ---------------------------------------------------------------------------------
-  // The catalogue: generated once, never changed, so it may be read without locking.
+  // The catalogue (Options::catalogue or the built-in one): never changed, so it may be read
+  // without locking.
   const Catalogue& catalogue() const;
 
   // Sets up devices, playback, library sizes and playlists in one call (see setup.hpp).

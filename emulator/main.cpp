@@ -2,7 +2,9 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "emulator/emulator.hpp"
 
@@ -13,6 +15,10 @@ When it is ready it prints its base address (for example http://127.0.0.1:41234)
 the first line of standard output, then serves until SIGTERM or SIGINT:
   Web API          <base>/v1/...                (point MELKO_API_URL at <base>/v1/)
   Accounts         <base>/authorize, <base>/api/token   (MELKO_ACCOUNTS_URL=<base>)
+
+World (--world FILE): a catalogue of genres, artists, albums, tracks and public playlists
+read from a JSON file in place of the built-in one, in both profiles (format in
+emulator/README.md); --write-world FILE writes the built-in one in that form.
 
 Seeds (--seed): empty (no devices, nothing saved) and demo (three devices, an album
 playing, 120 saved tracks, 24 saved albums, 30 followed artists, 6 playlists).
@@ -88,6 +94,13 @@ int main(int argc, char** argv) {
   app.add_flag("--deny-consent", options.deny_consent, "The authorisation page answers error=access_denied");
   bool free_user = false;
   app.add_flag("--free", free_user, "The user has no Premium: player commands answer PREMIUM_REQUIRED");
+  std::string world_file;
+  app.add_option("--world", world_file,
+                 "Serve the catalogue of this world file (JSON, described in emulator/README.md) instead of the "
+                 "built-in one");
+  std::string write_world;
+  app.add_option("--write-world", write_world,
+                 "Write the catalogue it would serve to this file as a world file, and exit");
   app.footer(std::string("\nDefault user id: ") + melko::emulator::kDefaultUserId + kFooter);
   CLI11_PARSE(app, argc, argv);
 
@@ -95,6 +108,25 @@ int main(int argc, char** argv) {
   options.token_lifetime = std::chrono::seconds(token_lifetime);
   options.premium = !free_user;
   if (!redirects.empty()) options.redirect_uris = redirects;
+  if (!world_file.empty()) {
+    auto loaded = melko::emulator::Catalogue::Load(world_file);
+    if (!loaded) {
+      std::cerr << "melko-emulator: bad world file: " << loaded.error().message() << "\n";
+      return 1;
+    }
+    options.catalogue = std::make_shared<const melko::emulator::Catalogue>(std::move(*loaded));
+  }
+  if (!write_world.empty()) {
+    const auto& catalogue = options.catalogue ? *options.catalogue : melko::emulator::Catalogue::Standard();
+    std::ofstream out(write_world, std::ios::binary | std::ios::trunc);
+    out << catalogue.ToJson().dump(1) << "\n";
+    out.close();
+    if (!out) {
+      std::cerr << "melko-emulator: cannot write " << write_world << "\n";
+      return 1;
+    }
+    return 0;
+  }
 
   // Block the stop signals in every thread (the server's threads inherit the mask) and wait
   // for them here, so that stopping is an ordinary return from main.

@@ -227,7 +227,7 @@ std::vector<CataloguePlaylist> MakePublicPlaylists(Random& r, const std::vector<
       playlist.description = "The best of " + g + ": " + m.TopArtists(list, "");
     }
     playlist.name = UniqueName(names, playlist.name);
-    for (std::size_t t : list) playlist.track_ids.push_back(m.TrackId(t));
+    for (std::size_t t : list) playlist.item_uris.push_back("spotify:track:" + m.TrackId(t));
     playlist.followers = static_cast<int>(r.Below(50000));
     out.push_back(std::move(playlist));
   }

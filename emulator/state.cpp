@@ -217,8 +217,11 @@ Status ApplySeedTo(World& w, const std::string& name) {
   s.playlists = {playlist("Workout", 80, "Fast ones"), playlist("Evening Jazz", 25, ""),
                  playlist("Focus", 35, "No words"), playlist("Road Trip", 60, "Windows down")};
   PlaybackSetup playback;
-  playback.context_uri = "spotify:album:" + w.catalogue.albums()[3].id;
-  playback.offset = 2;
+  // The fourth album from its third track; a small world file may hold fewer of both.
+  const auto& albums = w.catalogue.albums();
+  const auto& album = albums[std::min<std::size_t>(3, albums.size() - 1)];
+  playback.context_uri = "spotify:album:" + album.id;
+  playback.offset = std::min(2, static_cast<int>(album.track_ids.size()) - 1);
   playback.progress_ms = 42000;
   playback.is_playing = true;
   s.playback = playback;

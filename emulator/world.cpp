@@ -20,8 +20,8 @@ World::World(const Options& opts, const Catalogue& cat)
     playlist.version = 3;
     WallTime added;
     added.unix_seconds = 1700000000;
-    for (const auto& id : p.track_ids) {
-      playlist.items.push_back({"spotify:track:" + id, added, p.owner_id});
+    for (const auto& uri : p.item_uris) {
+      playlist.items.push_back({uri, added, p.owner_id});
       added.unix_seconds += 3600;
     }
     playlists[playlist.id] = std::move(playlist);

@@ -48,7 +48,8 @@ Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal
       out_(out),
       fatal_(std::move(fatal)),
       settings_(std::move(settings)),
-      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock)),
+      facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock,
+                                                     config::ProcessValues().ClientId)),
       recommender_(std::make_unique<recommend::Source>(*facts_)),
       workers_(std::make_unique<TaskPool>(kWorkers)),
       covers_(std::make_unique<cover::CoverSource>(cover::CoverCache(settings_.cover_dir))) {}

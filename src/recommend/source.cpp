@@ -33,20 +33,33 @@ Result<spotify::Recommendations> Source::Recommend(const spotify::Client& client
     if (answer || answer.error().http_status() != 404) {
       if (answer) {
         ctx.log.Trace("recommendations", {{"source", "service"}, {"tracks", std::to_string(answer->tracks.size())}});
+        if (facts_.Recall(kFirstNotFound)) facts_.Forget(kFirstNotFound);  // that 404 was passing
       }
       return answer;
     }
     std::lock_guard lock(mu_);
     if (!own_) {
-      ctx.log.Trace("recommendations: the service offers none to this application; melko makes its own from now on");
+      ctx.log.Trace("recommendations: the service offers none to this application; melko makes its own");
       own_ = true;
-      facts_.Learn(kNoRecommendations, 1);
+      learnNotFound(ctx);
     }
   }
   if (auto checked = spotify::CheckSeeds(seeds); !checked) return checked.error();
   // One at a time: every list draws on, and adds to, what this process has gathered.
   std::lock_guard lock(mu_);
   return this->own(client, ctx, seeds, static_cast<std::size_t>(std::clamp(limit, 1, 100)));
+}
+
+void Source::learnNotFound(const gctx::Context& ctx) {
+  const std::int64_t now = facts_.clock().Now().unix_seconds;
+  const auto first = facts_.Recall(kFirstNotFound);
+  if (!first || *first > now) {
+    facts_.Learn(kFirstNotFound, now);
+    return;
+  }
+  if (now - *first < std::chrono::seconds(kConfirmAfter).count()) return;
+  ctx.log.Trace("recommendations: a second 404 confirms it; later processes skip the request for a while");
+  facts_.Learn(kNoRecommendations, 1, kNoRecommendationsLifetime);
 }
 
 std::vector<std::string> Source::pick(const spotify::Seeds& seeds, std::size_t limit) const {

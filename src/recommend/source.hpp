@@ -1,9 +1,11 @@
 // The one source of recommendations behind every radio step. It asks the service first;
-// once the service answers that this application has no access to recommendations (404), it
-// builds them itself from public playlists for the rest of the process, and remembers that
-// for a day so that later processes skip the failing request.
+// when the service answers that this application has no access to recommendations (404), it
+// builds them itself from public playlists for the rest of the process. One 404 may be a
+// passing fault: only a second one some minutes after the first makes later processes skip
+// the request, and then for some hours, after which the service is asked again.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,8 +23,12 @@
 
 namespace melko::recommend {
 
-// The fact kept in the service facts once recommendations answered 404.
+// The fact kept in the service facts once recommendations answered 404 twice, minutes apart;
+// and the time of a first 404 not confirmed yet.
 inline constexpr const char* kNoRecommendations = "recommendations_unavailable";
+inline constexpr const char* kFirstNotFound = "recommendations_first_404_at";
+inline constexpr std::chrono::minutes kConfirmAfter{5};
+inline constexpr std::chrono::hours kNoRecommendationsLifetime{6};
 
 // Requests one list may cost when nothing was gathered before in this process, and when the
 // candidates gathered already fall short; and how many are in flight at once.
@@ -44,6 +50,8 @@ class Source {
   Result<spotify::Recommendations> own(const spotify::Client& client, const gctx::Context& ctx,
                                        const spotify::Seeds& seeds, std::size_t limit);
   std::vector<std::string> pick(const spotify::Seeds& seeds, std::size_t limit) const;
+  // What a 404 of the service's recommendations teaches the later processes.
+  void learnNotFound(const gctx::Context& ctx);
 
   spotify::ServiceFacts& facts_;
   std::mutex mu_;

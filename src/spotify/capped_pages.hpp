@@ -41,7 +41,9 @@ void AppendPage(Paging<T>& into, Paging<T>&& part) {
 template <class Page, class Fetch, class Join>
 Result<Page> FetchCapped(ServiceFacts& facts, std::string_view fact, int limit, int offset, Fetch fetch, Join join) {
   const auto known = facts.Recall(fact);
-  int size = known && *known >= 1 && *known < limit ? static_cast<int>(*known) : 0;
+  // The service has never cut a page below today's small limit: a smaller size learnt (or
+  // planted in the file) would only multiply the requests.
+  int size = known && *known >= kSmallPageLimit && *known < limit ? static_cast<int>(*known) : 0;
   if (size == 0) {
     auto whole = fetch(limit, offset);
     if (whole.ok() || !IsInvalidLimit(whole.error())) return whole;

@@ -251,7 +251,7 @@ TEST_F(EmulatorPlaylists, ReadingAPlaylistAndItsErrors) {
   const Answer theirs = Get("playlists/" + others.id);
   EXPECT_EQ(theirs.status, 200);
   EXPECT_FALSE(theirs.json.contains("items"));
-  EXPECT_EQ(Get("playlists/" + others.id + "/items").json["total"], static_cast<int>(others.track_ids.size()));
+  EXPECT_EQ(Get("playlists/" + others.id + "/items").json["total"], static_cast<int>(others.TrackIds().size()));
   EXPECT_EQ(Post("playlists/" + others.id + "/items", {{"uris", Uris(0, 1)}}).status, 403);
   // Spotify's own playlists do not exist for it.
   EXPECT_EQ(Get("playlists/" + OthersPlaylist(true).id).status, 404);

@@ -40,13 +40,13 @@ TEST_F(EmulatorPublicPlaylists, EachIsMostlyOneGenreAndItsNeighbours) {
   for (const auto* p : Users()) {
     // The genre most of its tracks share, and how many are of it or a neighbour.
     std::map<std::size_t, int> count;
-    for (const auto& t : p->track_ids) {
+    for (const auto& t : p->TrackIds()) {
       for (std::size_t g : GenresOf(t)) ++count[g];
     }
     const auto main =
         std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; });
     int near = 0;
-    for (const auto& t : p->track_ids) {
+    for (const auto& t : p->TrackIds()) {
       const auto genres = GenresOf(t);
       for (std::size_t d : {n - 1, std::size_t{0}, std::size_t{1}}) {
         if (genres.count((main->first + d) % n) > 0) {
@@ -55,7 +55,7 @@ TEST_F(EmulatorPublicPlaylists, EachIsMostlyOneGenreAndItsNeighbours) {
         }
       }
     }
-    const double share = static_cast<double>(near) / static_cast<double>(p->track_ids.size());
+    const double share = static_cast<double>(near) / static_cast<double>(p->TrackIds().size());
     EXPECT_GE(share, 0.6) << p->name;
     sum += share;
   }
@@ -67,7 +67,8 @@ TEST_F(EmulatorPublicPlaylists, EachIsMostlyOneGenreAndItsNeighbours) {
 TEST_F(EmulatorPublicPlaylists, TheGlobalHitsAreInManyPlaylists) {
   std::map<std::string, std::set<std::string>> holders;
   for (const auto* p : Users()) {
-    for (const auto& t : std::set<std::string>(p->track_ids.begin(), p->track_ids.end())) holders[t].insert(p->id);
+    const auto ids = p->TrackIds();
+    for (const auto& t : std::set<std::string>(ids.begin(), ids.end())) holders[t].insert(p->id);
   }
   std::vector<std::pair<std::size_t, std::string>> by_reach;
   for (const auto& [t, ps] : holders) by_reach.emplace_back(ps.size(), t);
@@ -87,7 +88,7 @@ TEST_F(EmulatorPublicPlaylists, NamedAsPeopleNameThem) {
     EXPECT_TRUE(names.insert(p.name).second) << "names are unique: " << p.name;
     EXPECT_FALSE(p.description.empty()) << p.name;
     bool by_artist = false;
-    for (const auto& t : p.track_ids)
+    for (const auto& t : p.TrackIds())
       by_artist |= p.name.find(Cat().FindArtist(Cat().FindTrack(t)->artist_ids[0])->name) != std::string::npos;
     artist_named += by_artist;
     for (const auto& g : Cat().genres()) genre_named += p.name.find(g) != std::string::npos;
@@ -124,7 +125,7 @@ TEST_F(EmulatorPublicPlaylists, SearchMatchesNamesAndDescriptionsNotTheTracksIns
   // A track whose name no playlist's name or description holds finds none of the playlists
   // that hold it.
   for (const auto* p : Users()) {
-    for (const auto& t : p->track_ids) {
+    for (const auto& t : p->TrackIds()) {
       const std::string title = Cat().FindTrack(t)->name;
       // Search wants every word of the query somewhere in a name or description.
       std::vector<std::string> words;
@@ -151,8 +152,8 @@ TEST_F(EmulatorPublicPlaylists, AnyApplicationReadsTheItemsOfAUsersPublicPlaylis
     const auto* p = Users().front();
     const Answer a = Get("playlists/" + p->id + "/items?limit=100");
     ASSERT_EQ(a.status, 200) << a.body;
-    EXPECT_EQ(a.json["total"], p->track_ids.size());
-    EXPECT_EQ(a.json["items"][0]["item"]["id"], p->track_ids[0]);
+    EXPECT_EQ(a.json["total"], p->TrackIds().size());
+    EXPECT_EQ(a.json["items"][0]["item"]["id"], p->TrackIds()[0]);
   }
 }
 

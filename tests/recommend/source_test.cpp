@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "emulator/emulator.hpp"
+#include "spotify/capped_pages.hpp"
 #include "support/emulated_account.hpp"
 
 namespace melko::recommend {
@@ -43,10 +45,11 @@ class SourceTest : public ::testing::Test {
   };
   Process NewProcess() {
     Process p;
-    p.facts = std::make_shared<spotify::ServiceFacts>(account_.home().ConfigDir() + "/melko/service.json", clock_);
+    p.facts = std::make_shared<spotify::ServiceFacts>(FactsPath(), clock_, account_.emu().options().client_id);
     p.source = std::make_unique<Source>(*p.facts);
     return p;
   }
+  std::string FactsPath() const { return account_.home().ConfigDir() + "/melko/service.json"; }
   Result<spotify::Recommendations> Ask(Source& source, const spotify::Seeds& seeds, int limit) {
     return source.Recommend(account_.commands().Client(), account_.ctx(), seeds, limit);
   }
@@ -147,7 +150,7 @@ TEST_F(SourceTest, TheSameAnswersGiveTheSameList) {
   EXPECT_EQ(Ids(*first), Ids(*second));
 }
 
-TEST_F(SourceTest, The404IsRememberedForADayAcrossProcesses) {
+TEST_F(SourceTest, Two404sMinutesApartAreKeptForHoursAcrossProcesses) {
   {
     auto first = NewProcess();
     ASSERT_TRUE(Ask(*first.source, {.tracks = {SeedTrack()}}, 20).ok());
@@ -156,18 +159,72 @@ TEST_F(SourceTest, The404IsRememberedForADayAcrossProcesses) {
     ASSERT_TRUE(Ask(*first.source, {.tracks = {SeedTrack()}}, 20).ok());
     EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 0u);
   }
-  clock_->Advance(std::chrono::hours(23));
+  clock_->Advance(std::chrono::minutes(1));
   account_.emu().ClearRequests();
-  auto later = NewProcess();
-  ASSERT_TRUE(Ask(*later.source, {.tracks = {SeedTrack()}}, 20).ok());
-  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 0u) << "23 hours later the fact still holds";
+  ASSERT_TRUE(Ask(*NewProcess().source, {.tracks = {SeedTrack()}}, 20).ok());
+  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 1u) << "one 404 is not yet a fact";
+
+  clock_->Advance(std::chrono::minutes(10));
+  account_.emu().ClearRequests();
+  ASSERT_TRUE(Ask(*NewProcess().source, {.tracks = {SeedTrack()}}, 20).ok());
+  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 1u);  // the second 404, minutes after the first
+
+  clock_->Advance(std::chrono::hours(5));
+  account_.emu().ClearRequests();
+  ASSERT_TRUE(Ask(*NewProcess().source, {.tracks = {SeedTrack()}}, 20).ok());
+  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 0u) << "five hours later the fact still holds";
   EXPECT_GT(Count(Sent(), "/v1/search"), 0u);
 
   clock_->Advance(std::chrono::hours(2));
   account_.emu().ClearRequests();
-  auto next_day = NewProcess();
-  ASSERT_TRUE(Ask(*next_day.source, {.tracks = {SeedTrack()}}, 20).ok());
-  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 1u) << "a day later the service is asked again";
+  ASSERT_TRUE(Ask(*NewProcess().source, {.tracks = {SeedTrack()}}, 20).ok());
+  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 1u) << "hours later, not a day, the service is asked again";
+}
+
+// Facts in service.json learnt by another application, and in the form that named no
+// application at all: neither is a fact about this one.
+void PlantForeignFacts(const std::string& path, std::int64_t now) {
+  const nlohmann::json fact = {{"learnt_at", now}, {"value", 1}};
+  nlohmann::json file = {{"recommendations_unavailable", fact},
+                         {"another-client-id/recommendations_unavailable", fact},
+                         {"search_page_limit", {{"learnt_at", now}, {"value", 1}}},
+                         {"another-client-id/search_page_limit", {{"learnt_at", now}, {"value", 1}}}};
+  std::ofstream(path) << file.dump();
+}
+
+TEST_F(BusinessSourceTest, ASingle404LeavesTheServiceListsToLaterProcessesAndToOtherApplications) {
+  account_.emu().AddFault("GET", "/v1/recommendations", emulator::Fault::ServerError(404));
+  auto recs = Ask(*NewProcess().source, {.tracks = {SeedTrack()}}, 20);
+  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  EXPECT_GT(Count(Sent(), "/v1/search"), 0u) << "that list was melko's own";
+
+  clock_->Advance(std::chrono::minutes(10));
+  account_.emu().ClearRequests();
+  ASSERT_TRUE(Ask(*NewProcess().source, {.tracks = {SeedTrack()}}, 20).ok());
+  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 1u) << "the service's lists are used again";
+  EXPECT_EQ(Count(Sent(), "/v1/search"), 0u);
+
+  PlantForeignFacts(FactsPath(), clock_->Now().unix_seconds);
+  account_.emu().ClearRequests();
+  ASSERT_TRUE(Ask(*NewProcess().source, {.tracks = {SeedTrack()}}, 20).ok());
+  EXPECT_EQ(Count(Sent(), "/v1/recommendations"), 1u) << "another application's fact is not this one's";
+  EXPECT_EQ(Count(Sent(), "/v1/search"), 0u);
+}
+
+TEST_F(SourceTest, APageLimitBelowTheServicesBoundIsIgnored) {
+  PlantForeignFacts(FactsPath(), clock_->Now().unix_seconds);
+  auto process = NewProcess();
+  process.facts->Learn(spotify::kSearchPageLimit, 1);
+  process.facts->Learn(kNoRecommendations, 1);
+  account_.emu().ClearRequests();
+  ASSERT_TRUE(Ask(*process.source, {.tracks = {SeedTrack()}}, 99).ok());
+  const auto sent = Sent();
+  EXPECT_LE(Count(sent, "/v1/search"), 10u);
+  for (const auto& r : sent) {
+    if (r.path == "/v1/search") {
+      EXPECT_EQ(r.Param("limit"), "10") << r.raw_query;
+    }
+  }
 }
 
 TEST_F(SourceTest, LaterListsDrawOnWhatWasGatheredAndNeverRepeatATrack) {

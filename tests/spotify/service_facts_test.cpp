@@ -63,6 +63,25 @@ TEST_F(SpotifyServiceFacts, ADamagedFileCountsAsNoFacts) {
   EXPECT_EQ(Open().Recall("a"), 5);
 }
 
+TEST_F(SpotifyServiceFacts, AFactBelongsToTheApplicationThatLearntIt) {
+  ServiceFacts(Path(), clock_, "client-a").Learn("recommendations", 0);
+  EXPECT_EQ(ServiceFacts(Path(), clock_, "client-a").Recall("recommendations"), 0);
+  EXPECT_EQ(ServiceFacts(Path(), clock_, "client-b").Recall("recommendations"), std::nullopt);
+  EXPECT_EQ(Open().Recall("recommendations"), std::nullopt);
+}
+
+TEST_F(SpotifyServiceFacts, AFactLastsAsLongAsItWasLearntFor) {
+  Open().Learn("short", 1, std::chrono::hours(6));
+  Open().Learn("long", 2);
+  clock_->now += 6 * 3600 - 1;
+  EXPECT_EQ(Open().Recall("short"), 1);
+  clock_->now += 1;
+  EXPECT_EQ(Open().Recall("short"), std::nullopt);
+  EXPECT_EQ(Open().Recall("long"), 2);
+  Open().Forget("long");
+  EXPECT_EQ(Open().Recall("long"), std::nullopt);
+}
+
 TEST_F(SpotifyServiceFacts, WithoutAFileFactsLastForTheProcess) {
   ServiceFacts facts("", clock_);
   facts.Learn("a", 7);

@@ -87,7 +87,8 @@ TEST(RadioEndToEnd, APersonalApplicationGetsARadioOfTheSongPlaying) {
   EXPECT_EQ(radio.err.find(R"("source":"service")"), std::string::npos);
   EXPECT_TRUE(PathExists(a.account().home().MelkoDir() + "/service.json"));
 
-  // The next processes skip the request that would fail: a refill, and another radio.
+  // One 404 is not yet a fact (it may pass): the next processes, a refill and another radio,
+  // each ask once again, and each goes on with its own lists.
   ASSERT_OK(a.emu().Apply(a.Playing("spotify:playlist:" + RecordedId(a), 10)));
   a.ClearLog();
   const auto refill = a.account().RunMelko({"refillradio"});
@@ -97,7 +98,7 @@ TEST(RadioEndToEnd, APersonalApplicationGetsARadioOfTheSongPlaying) {
   const auto again = a.account().RunMelko({"radio"});
   EXPECT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.err, "") << "nothing logged without --verbose";
-  EXPECT_EQ(RecommendationRequests(a), 0u);
+  EXPECT_EQ(RecommendationRequests(a), 2u);
 }
 
 TEST(RadioEndToEnd, APersonalApplicationWithNothingPlayingGetsARadioOfASavedTrack) {

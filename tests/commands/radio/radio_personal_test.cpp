@@ -159,7 +159,7 @@ TEST_F(PersonalRadio, TheRefillRemovesWhatWasHeardAndTopsTheRadioUpTowardsFiveHu
   EXPECT_LE(refilled.size(), 501u);
   EXPECT_EQ(std::set<std::string>(refilled.begin(), refilled.end()).size(), refilled.size()) << "no track twice";
   EXPECT_EQ(a.emu().Player().repeat, "context");
-  EXPECT_TRUE(Only(a.Sent(), "GET", "/recommendations").empty()) << "the 404 was remembered";
+  EXPECT_EQ(Only(a.Sent(), "GET", "/recommendations").size(), 1u) << "one 404 is not a fact yet: asked once more";
 }
 
 }  // namespace
