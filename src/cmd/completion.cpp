@@ -336,7 +336,8 @@ std::string FishCompletion() {
     }
     for (const auto& f : entry.flags) {
       s += "complete -c melko -n '__fish_seen_subcommand_from " + Join(typed) + "' -l " + std::string(f.name);
-      if (!f.value_name.empty()) s += " -r";
+      // -x: a value is needed, and it is never a file name.
+      if (!f.value_name.empty()) s += " -x";
       if (!f.values.empty()) s += " -a " + fish_quote(Join(Words(f.values)));
       s += " -d " + fish_quote(f.help.substr(0, f.help.find_first_of(":\n"))) + "\n";
     }

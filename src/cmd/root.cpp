@@ -9,6 +9,7 @@
 
 #include "cmd/completion.hpp"
 #include "cmd/help_text.hpp"
+#include "cmd/manpage.hpp"
 #include "cmd/version.hpp"
 #include "gctx/log.hpp"
 
@@ -53,7 +54,7 @@ int ReportFailure(RunEnv& run, const std::string& text, const std::string& usage
 }
 
 bool IsKnownCommand(const std::string& word) {
-  if (word == "help" || word == "__complete") return true;
+  if (word == "help" || word == "__complete" || word == "__manpage") return true;
   for (const auto& entry : CommandTable()) {
     if (entry.name() == word) return true;
     for (auto a : entry.aliases) {
@@ -84,6 +85,11 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   if (args.empty()) args.emplace_back(def_cmd);
   if (args[0] == "__complete") {
     for (const auto& c : CompletionCandidates({args.begin() + 1, args.end()})) run.out << c << "\n";
+    return kExitOk;
+  }
+  // The build writes the manual page with it.
+  if (args[0] == "__manpage") {
+    run.out << ManPage();
     return kExitOk;
   }
 

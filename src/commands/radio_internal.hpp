@@ -103,7 +103,10 @@ void ClearPending(Commands& c);
 Status SweepOrphans(Commands& c, gctx::Context& ctx);
 // Takes a playlist out of the library; one that no longer exists (404) counts as removed.
 Status Remove(Commands& c, gctx::Context& ctx, const std::string& id);
-// The create request of a radio playlist called `name` + " - autoradio".
+// `name` + " - autoradio", said once however often `name` already ends so (a radio of the
+// radio playlist).
+std::string RadioName(const std::string& name);
+// The create request of a radio playlist called RadioName(name).
 Result<spotify::Playlist> CreateRadio(Commands& c, gctx::Context& ctx, const std::string& name);
 
 Result<RadioPlaylist> GetPlaylist(Commands& c, gctx::Context& ctx, const std::string& name);
@@ -141,8 +144,7 @@ class Replacement {
 // batches; what differs between them is said here.
 struct Start {
   std::string name;                    // put in front of " - autoradio"
-  std::optional<std::string> lead_id;  // first track of the first batch
-  bool record_lead = false;            // whether that first track is recorded
+  std::optional<std::string> lead_id;  // first track of the first batch, recorded like the rest
   // Asks for the first recommendation list (sent while the old radio is set aside).
   std::function<Result<std::vector<std::string>>()> recommend;
   bool play_retries = true;  // activation and one retry on "no active device";

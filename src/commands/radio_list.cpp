@@ -38,7 +38,6 @@ Status GivenList(Commands& c, gctx::Context& ctx, const std::vector<std::string>
   return Build(c, ctx,
                {.name = name,
                 .lead_id = seed_ids.empty() ? std::nullopt : std::optional<std::string>(seed_ids.front()),
-                .record_lead = false,
                 .recommend = [&]() -> Result<std::vector<std::string>> {
                   auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = seed_ids}, kListRecommendations);
                   if (!recs) return recs.error();

@@ -124,7 +124,7 @@ Result<std::vector<spotify::SimplifiedPlaylist>> MadeWithoutAnswer(Commands& c, 
 Status MarkPending(Commands& c, const std::string& name, const std::optional<std::string>& replaces) {
   auto user = c.User();
   if (!user) return user.error();
-  return WritePending(c, Pending{.name = name + kNameSuffix,
+  return WritePending(c, Pending{.name = RadioName(name),
                                  .user = *user,
                                  .started_at = ClockOf(c).Now().unix_seconds,
                                  .id = std::nullopt,
@@ -193,10 +193,19 @@ Status SweepOrphans(Commands& c, gctx::Context& ctx) {
   return {};
 }
 
+std::string RadioName(const std::string& name) {
+  const std::string suffix = kNameSuffix;
+  std::string base = name;
+  while (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    base.resize(base.size() - suffix.size());
+  }
+  return base + suffix;
+}
+
 Result<spotify::Playlist> CreateRadio(Commands& c, gctx::Context& ctx, const std::string& name) {
   return spotify::CreatePlaylist(
       c.Client(), ctx,
-      {.name = name + kNameSuffix, .is_public = false, .collaborative = false, .description = kDescription});
+      {.name = RadioName(name), .is_public = false, .collaborative = false, .description = kDescription});
 }
 
 Result<RadioPlaylist> GetPlaylist(Commands& c, gctx::Context& ctx, const std::string& name) {

@@ -148,13 +148,11 @@ Status Build(Commands& c, gctx::Context& ctx, const Start& start) {
   if (auto created = r.Create(start.name); !created) return created.error();
   std::unordered_set<std::string> taken;
   std::vector<std::string> batch;
-  std::vector<std::string> placed;  // what the store records: the lead only when asked to
+  std::vector<std::string> placed;  // what the store records: every track of the radio
   if (start.lead_id) {
     batch.push_back(*start.lead_id);
-    if (start.record_lead) {
-      placed.push_back(*start.lead_id);
-      taken.insert(*start.lead_id);
-    }
+    placed.push_back(*start.lead_id);
+    taken.insert(*start.lead_id);
   }
   // The new store is empty, so only the batch itself can hold a track already.
   auto fresh = Unplaced(nullptr, *recommended, taken);
@@ -197,7 +195,6 @@ Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack
   }
   Start start{.name = track.name,
               .lead_id = *track.id,
-              .record_lead = true,
               .recommend = [&]() -> Result<std::vector<std::string>> {
                 auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
                 if (!recs) return recs.error();

@@ -3,7 +3,11 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace melko::commands {
 namespace {
@@ -51,9 +55,37 @@ bool IsCorrupt(const SQLite::Exception& e) {
   return e.getErrorCode() == SQLITE_CORRUPT || e.getErrorCode() == SQLITE_NOTADB;
 }
 
+constexpr const char* kFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
 // The database file and what SQLite keeps beside it.
 void RemoveDatabase(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) (void)unlink((path + suffix).c_str());
+  for (const char* suffix : kFileSuffixes) (void)unlink((path + suffix).c_str());
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "something other than a file";
+}
+
+// SQLite opens the files beside the database itself, and a FIFO or a device among them would
+// hang it or worse: each must be a regular file or absent before the database is opened.
+Status CheckFiles(const std::string& path) {
+  for (const char* suffix : kFileSuffixes) {
+    const std::string file = path + suffix;
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return Error("radio store " + file + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      return Error("radio store " + file + " is not a regular file (it is " + KindOf(st.st_mode) +
+                   "); move it out of the way and try again");
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -63,6 +95,7 @@ SeenTracks::SeenTracks(std::string path, SQLite::Database db) : path_(std::move(
 SeenTracks::~SeenTracks() = default;
 
 Result<std::shared_ptr<SeenTracks>> SeenTracks::Open(const std::string& path) {
+  if (auto checked = CheckFiles(path); !checked) return checked.error();
   try {
     SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
     PreferWriteAheadLog(db);
@@ -85,6 +118,7 @@ void SeenTracks::Check() {
 }
 
 Result<std::shared_ptr<SeenTracks>> SeenTracks::OpenForNewRadio(const std::string& path) {
+  if (auto checked = CheckFiles(path); !checked) return checked.error();
   for (int attempt = 0;; ++attempt) {
     try {
       SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);

@@ -197,6 +197,29 @@ TEST(CmdCompletion, CommandFlagsAndTheirValuesComplete) {
   EXPECT_NE(help.out.find("\n                          {state} {icon}"), std::string::npos) << help.out;
 }
 
+TEST(CmdCompletion, FishOffersOnlyTheListedValuesOfAFlag) {
+  MelkoHome home;
+  if (testing::RunProcess({"sh", "-c", "command -v fish"}, home.Environment()).exit_code != 0) {
+    GTEST_SKIP() << "fish is not installed";
+  }
+  home.dir().Write("files/a-file.txt", "");
+  auto env = home.Environment();
+  env["MELKO"] = MELKO_BINARY;
+  env["FILES"] = home.root() + "/files";
+  const auto complete = [&](const std::string& line) {
+    auto r =
+        testing::RunProcess({"fish", "--no-config", "-c",
+                             "cd \"$FILES\"; and \"$MELKO\" completion fish | source; and complete -C '" + line + "'"},
+                            env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+  };
+  // A file name is no format: only the values, or nothing for a template.
+  EXPECT_EQ(complete("melko status --format "), "waybar\tprint another form\n");
+  EXPECT_EQ(complete("melko nowplaying --format "), "");
+  EXPECT_EQ(complete("melko now --format "), "");
+}
+
 TEST(CmdCompletion, ZshAndFishScriptsLoad) {
   MelkoHome home;
   auto env = home.Environment();

@@ -2,6 +2,9 @@
 // saved tracks: pages, shuffles, seeds and names.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "base/files.hpp"
 #include "commands/radio/radio_fixture.hpp"
 
 namespace melko::radio_testing {
@@ -62,7 +65,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> Ranges(const ScriptedRandom& 
   return out;
 }
 
-TEST(RadioList, LeadsWithTheFirstSeedWithoutRecordingItAndPlaysOnRepeat) {
+TEST(RadioList, LeadsWithTheFirstSeedRecordsItAndPlaysOnRepeat) {
   RadioAccount a;
   ASSERT_OK(a.emu().Apply(a.Playing()));
   const std::string s0 = CatalogueTrackId(60), s1 = CatalogueTrackId(61);
@@ -75,17 +78,47 @@ TEST(RadioList, LeadsWithTheFirstSeedWithoutRecordingItAndPlaysOnRepeat) {
   EXPECT_EQ(a.Sent().at(0).raw_query, "limit=99&seed_tracks=" + s0 + "%2C" + s1);
   EXPECT_EQ(RadioName(a), "Mix - autoradio");
   const auto batches = Batches(a);
-  // The first seed is not in the store, so its recommendation is added (and recorded) again.
-  EXPECT_EQ(batches.at(0), (std::vector<std::string>{s0, r1, s0, r2}));
+  // The first seed leads the radio and is recorded like every other track: its
+  // recommendation is not added a second time.
+  EXPECT_EQ(batches.at(0), (std::vector<std::string>{s0, r1, r2}));
   const auto store = a.StoreIds();
   ASSERT_TRUE(store.has_value());
-  std::vector<std::string> want_store{r1, s0, r2};
+  std::vector<std::string> want_store{s0, r1, r2};
   for (std::size_t i = 1; i < batches.size(); ++i)
     want_store.insert(want_store.end(), batches[i].begin(), batches[i].end());
   EXPECT_EQ(*store, want_store);
   const auto repeats = Only(a.Sent(), "PUT", "/me/player/repeat");
   ASSERT_EQ(repeats.size(), 1u);
   EXPECT_EQ(repeats.front().Param("state"), "context");
+}
+
+// Follow-up lists and refill after refill that keep recommending the lead and each other's
+// tracks: the radio never holds a track twice.
+TEST(RadioList, ManyFollowUpsNeverPutATrackInTwice) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  const std::string s0 = CatalogueTrackId(60), s1 = CatalogueTrackId(61);
+  std::vector<std::string> recs{s0};
+  for (int i = 70; i < 90; ++i) recs.push_back(CatalogueTrackId(i));
+  a.ScriptRecommendations(recs, 5);
+  ASSERT_OK(a.commands().RadioGivenList(a.ctx(), {s0, s1}, "Mix"));
+  auto text = ReadFile(a.RadioFile());
+  ASSERT_TRUE(text.ok());
+  const std::string id = nlohmann::json::parse(*text).value("id", "");
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_OK(a.emu().Apply(a.Playing("spotify:playlist:" + id, 0)));
+    std::vector<std::string> more{s0};
+    for (int i = 70 + 10 * round; i < 100 + 10 * round; ++i) more.push_back(CatalogueTrackId(i));
+    a.ScriptRecommendations(more, 50);
+    a.StartNewProcess();
+    ASSERT_OK(a.commands().RefillRadio(a.ctx()));
+    a.emu().ClearFaults();
+  }
+  const auto uris = a.emu().Playlist(id)->uris;
+  std::map<std::string, int> count;
+  for (const auto& u : uris) ++count[u];
+  for (const auto& [u, n] : count) EXPECT_EQ(n, 1) << u << " is in the radio " << n << " times";
+  EXPECT_EQ(count[CatalogueTrackUri(60)], 1) << "the lead is in the radio once";
 }
 
 TEST(RadioList, WithoutAnActiveDeviceItWakesTheSavedOneAndPlaysThere) {
@@ -184,6 +217,13 @@ TEST(RadioPlaylistRadio, TheShuffledPageGivesUpToFiveSeedsAndTheFirstLeadsTheRad
     EXPECT_EQ(Split(recs.at(0).Param("seed_tracks")), want) << c.tracks;
     EXPECT_EQ(Batches(a).at(0).at(0), want.front());
   }
+}
+
+TEST(RadioPlaylistRadio, ARadioOfTheRadioPlaylistKeepsOneSuffix) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  ASSERT_OK(a.commands().RadioFromPlaylist(a.ctx(), Listed(a, 20, "Road Trip - autoradio")));
+  EXPECT_EQ(RadioName(a), "Road Trip - autoradio");
 }
 
 TEST(RadioPlaylistRadio, AnEmptyPlaylistIsRefusedWithoutARequest) {

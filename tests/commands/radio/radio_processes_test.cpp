@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -31,8 +33,9 @@ void SlowAnswers(RadioAccount& a, int ms) {
   a.emu().AddFault("*", "/v1/*", slow, 1000000);
 }
 
-// The built melko started without waiting; its output goes nowhere.
-pid_t Start(RadioAccount& a, const std::vector<std::string>& args) {
+// The built melko started without waiting; its output goes nowhere, or its standard error to
+// `err_path`.
+pid_t Start(RadioAccount& a, const std::vector<std::string>& args, const std::string& err_path = "/dev/null") {
   std::vector<std::string> strings;
   for (const auto& [k, v] : a.account().MelkoEnv()) strings.push_back(k + "=" + v);
   std::vector<char*> env;
@@ -47,7 +50,7 @@ pid_t Start(RadioAccount& a, const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -60,6 +63,18 @@ int Wait(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
+}
+
+// Waits up to `patience` for the process to end; nullopt when it is still running.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::string RecordedId(RadioAccount& a) {
@@ -204,6 +219,56 @@ TEST(RadioProcesses, CtrlCDuringARadioFinishesOrUndoesTheStepUnderWay) {
     EXPECT_FALSE(PathExists(a.account().home().MelkoDir() + "/radio.pending")) << when;
   }
   EXPECT_GT(signalled, 0) << "no signal fell in the middle of a radio";
+}
+
+// SQLite opens the files beside the store itself: a FIFO or a folder in their place would
+// hang it, or worse. Each is refused with a message that names it, at once.
+TEST(RadioProcesses, AStoreFileThatIsNotARegularFileGivesAClearErrorWithinASecond) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    RadioAccount a;
+    ASSERT_OK(a.emu().Apply(a.Playing()));
+    ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);  // a store in use
+    const auto before = a.emu().LibraryPlaylistIds();
+    const std::string file = a.StorePath() + suffix;
+    (void)unlink(file.c_str());
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
+    const std::string err_path = a.account().home().root() + "/err.txt";
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = Start(a, {"radio"}, err_path);
+    auto status = WaitFor(pid, std::chrono::seconds(5));
+    if (!status) {
+      kill(pid, SIGKILL);
+      Wait(pid);
+      ADD_FAILURE() << file << ": still running after 5 s";
+      continue;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500)) << file;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << file << ": status " << *status;
+    const auto read = ReadFile(err_path);
+    const std::string err = read.ok() ? *read : "";
+    EXPECT_NE(err.find("radio.db" + std::string(suffix) + " is not a regular file"), std::string::npos) << err;
+    EXPECT_EQ(a.emu().LibraryPlaylistIds(), before) << file << ": no playlist was made or removed";
+  }
+}
+
+// The first signal asks the radio to stop at its next safe point; when it is stuck in a step
+// that never ends, a second one ends the process at once.
+TEST(RadioProcesses, ASecondSignalEndsAStuckRadioAtOnce) {
+  RadioAccount a;
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  a.emu().AddFault("GET", "/v1/me/player/currently-playing", emulator::Fault::Slow(std::chrono::seconds(6)));
+  const pid_t pid = Start(a, {"radio"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  kill(pid, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGTERM);
+  auto status = WaitFor(pid, std::chrono::seconds(1));
+  if (!status) {
+    kill(pid, SIGKILL);
+    Wait(pid);
+    FAIL() << "still running a second after the second SIGTERM";
+  }
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
 }
 
 }  // namespace

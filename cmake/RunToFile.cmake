@@ -1,0 +1,17 @@
+# Run at build time (cmake -DOUTPUT=file -P RunToFile.cmake -- program args...): runs the
+# program with its standard output going to OUTPUT, and fails the build when it fails.
+set(command "")
+set(seen_dashes FALSE)
+foreach(i RANGE ${CMAKE_ARGC})
+  if(seen_dashes AND DEFINED CMAKE_ARGV${i})
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(seen_dashes TRUE)
+  endif()
+endforeach()
+execute_process(COMMAND ${command} OUTPUT_FILE "${OUTPUT}.part" RESULT_VARIABLE failed)
+if(failed)
+  file(REMOVE "${OUTPUT}.part")
+  message(FATAL_ERROR "${command}: ${failed}")
+endif()
+file(RENAME "${OUTPUT}.part" "${OUTPUT}")
