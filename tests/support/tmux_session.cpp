@@ -74,7 +74,10 @@ std::string TmuxSession::Display(const std::string& format) const {
 
 void TmuxSession::Keys(const std::string& keys) const { Shell(Tmux() + " send-keys -t t " + keys); }
 
-void TmuxSession::Literal(const std::string& text) const { Shell(Tmux() + " send-keys -t t -l " + ShellQuote(text)); }
+// "--" so that text starting with a dash ("--format") is not read as an option of tmux.
+void TmuxSession::Literal(const std::string& text) const {
+  Shell(Tmux() + " send-keys -t t -l -- " + ShellQuote(text));
+}
 
 void TmuxSession::Resize(int width, int height) const {
   Shell(Tmux() + " resize-window -t t -x " + std::to_string(width) + " -y " + std::to_string(height));
