@@ -10,7 +10,7 @@ CommandEntry ClearRadioCommand() {
       .short_help = "Wipes the radio playlist and creates an empty one",
       .long_help = "Wipes the radio playlist and creates an empty one, mostly for debugging or if something goes wrong",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Stderr,
       .handler = [](const Invocation& in) -> Status {
         const RadioInterruptGuard interrupt;
         return in.commands.ClearRadio(in.ctx);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/error.hpp"
@@ -30,6 +32,10 @@ class Budget {
       if (answer.ok() || answer.error().http_status() != 429) return answer;
       const auto wait = answer.error().retry_after();
       if (attempt > 0 || !wait || *wait > kLongestWait.count() || *wait < 0) {
+        {
+          std::lock_guard lock(mu_);
+          if (!why_) why_ = answer.error();
+        }
         stopped_.store(true);
         return answer;
       }
@@ -41,11 +47,18 @@ class Budget {
   int sent() const { return sent_.load(); }
   int left() const { return left_.load() < 0 ? 0 : left_.load(); }
   bool stopped() const { return stopped_.load(); }
+  // The service's answer that stopped the sending (a quota cut, a long Retry-After).
+  std::optional<Error> why_stopped() const {
+    std::lock_guard lock(mu_);
+    return why_;
+  }
 
  private:
   std::atomic<int> left_;
   std::atomic<int> sent_{0};
   std::atomic<bool> stopped_{false};
+  mutable std::mutex mu_;
+  std::optional<Error> why_;
 };
 
 }  // namespace melko::recommend

@@ -105,6 +105,11 @@ Result<spotify::Recommendations> Source::own(const spotify::Client& client, cons
       list = pick(seeds, limit);
     }
     sent = budget.sent();
+    // The first list of a radio that the service cut short is no radio: a list of a few
+    // tracks would play on repeat. Later lists go on with what they have.
+    if (const auto why = budget.why_stopped(); why && !origin_ && list.size() < (limit + 1) / 2) {
+      return Error::Wrap("recommend: Spotify stopped melko's search for tracks to go with these seeds: %w", *why);
+    }
   }
   if (list.empty() && pool_.tracks.empty()) {
     return Error("recommend: found no tracks to go with these seeds in public playlists, albums or top tracks");

@@ -278,14 +278,16 @@ TEST_F(SourceTest, AShortRetryAfterIsWaitedOutAndTheListStillComes) {
             2);
 }
 
-TEST_F(SourceTest, ALongRetryAfterStopsTheSendingAndGoesOnWithWhatWasFound) {
+TEST_F(SourceTest, ALongRetryAfterStopsTheSendingAndTheFirstListSaysWhenToTryAgain) {
   auto process = NewProcess();
   process.facts->Learn(kNoRecommendations, 1);
   account_.emu().AddFault("GET", "/v1/search", emulator::Fault::RateLimited(120), 20);
   const auto started = std::chrono::steady_clock::now();
   auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 99);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "no two-minute wait";
-  ASSERT_TRUE(recs.ok()) << recs.error().message();
+  ASSERT_FALSE(recs.ok()) << "a list of " << recs->tracks.size() << " is no radio";
+  EXPECT_EQ(recs.error().http_status(), 429);
+  EXPECT_NE(recs.error().message().find("120"), std::string::npos) << recs.error().message();
   const auto sent = Sent();
   // After the searches that were already in flight, nothing more goes out.
   EXPECT_EQ(Count(sent, "/v1/playlists/"), 0u);

@@ -113,6 +113,31 @@ TEST(RadioEndToEnd, APersonalApplicationWithNothingPlayingGetsARadioOfASavedTrac
   EXPECT_EQ(a.emu().Player().device_id, kDeviceId) << "the saved device was woken to play it";
 }
 
+// clearradio that cannot reach Spotify, or that Spotify fails, says so and exits 1; the radio
+// stays recorded so that the next clear can finish the job.
+TEST(RadioEndToEnd, AClearThatFailsSaysSoWithStatusOne) {
+  for (const bool unreachable : {false, true}) {
+    RadioAccount a;
+    ASSERT_OK(a.emu().Apply(a.Playing()));
+    ASSERT_EQ(a.account().RunMelko({"radio"}).exit_code, 0);
+    const std::string id = RecordedId(a);
+    auto env = a.account().MelkoEnv();
+    if (unreachable) {
+      env["MELKO_API_URL"] = "http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/v1/";
+    } else {
+      a.emu().AddFault("DELETE", "/v1/me/library", emulator::Fault::ServerError(503), 100);
+    }
+    const auto clear = testing::RunProcess({MELKO_BINARY, "clearradio"}, env);
+    const std::string when = unreachable ? "Spotify unreachable" : "a 503";
+    EXPECT_EQ(clear.exit_code, 1) << when << ": " << clear.err;
+    EXPECT_EQ(clear.out, "") << when;
+    EXPECT_NE(clear.err.find("Error:"), std::string::npos) << when << ": " << clear.err;
+    EXPECT_EQ(RecordedId(a), id) << when << ": the radio is still recorded";
+    const auto library = a.emu().LibraryPlaylistIds();
+    EXPECT_NE(std::find(library.begin(), library.end(), id), library.end()) << when;
+  }
+}
+
 TEST(RadioEndToEnd, RefillWhileSomethingElsePlaysChangesNothing) {
   RadioAccount a;
   ASSERT_OK(a.emu().Apply(a.Playing()));
