@@ -201,11 +201,22 @@ if [ "$WITH_SERVICE" = 1 ]; then
 fi
 "$MELKO" mpris --notify --notify-format '{artist} · {album} & more' 2>"$OUT/mpris.err" &
 bridge=$!
-for _ in $(seq 200); do playerctl -l 2>/dev/null | grep -qx melko && break; sleep 0.05; done
+# Until the first poll has published the track, playerctl refuses next (CanGoNext is false).
+for _ in $(seq 400); do [ "$(playerctl -p melko status 2>/dev/null)" = Playing ] && break; sleep 0.05; done
 notices() { cat "$OUT/notices" 2>/dev/null | wc -l; }
+title() { playerctl -p melko metadata title 2>/dev/null; }
 for n in 1 2; do
-  playerctl -p melko next
-  for _ in $(seq 100); do [ "$(notices)" -ge "$n" ] && break; sleep 0.1; done
+  before=$(title)
+  playerctl -p melko next >>"$OUT/next.out" 2>&1
+  echo "next $?" >>"$OUT/next.out"
+  if [ "$WITH_SERVICE" = 1 ]; then
+    for _ in $(seq 300); do [ "$(notices)" -ge "$n" ] && break; sleep 0.1; done
+  else
+    # The new track shows, and the notification it tried has had its time to fail.
+    for _ in $(seq 300); do [ "$(title)" != "$before" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do grep -q "cannot show a notification" "$OUT/mpris.err" && break; sleep 0.1; done
+    sleep 1
+  fi
 done
 playerctl -p melko metadata title >"$OUT/title.out" 2>&1
 kill -TERM $bridge
@@ -240,7 +251,8 @@ TEST(MprisBridge, NotifiesEachTrackChangeWithItsCoverReplacingTheLastNotice) {
 
   // One notice per change (none for what played at start), each replacing the one before.
   const auto notices = Notices(out.path() + "/notices");
-  ASSERT_EQ(notices.size(), 2u) << Read(out.path() + "/notices") << Read(out.path() + "/mpris.err");
+  ASSERT_EQ(notices.size(), 2u) << Read(out.path() + "/notices") << Read(out.path() + "/mpris.err")
+                                << Read(out.path() + "/next.out");
   for (std::size_t i = 0; i < 2; ++i) {
     const auto& n = notices[i];
     const auto& track = *catalogue.FindTrack(album.track_ids.at(i + 1));
