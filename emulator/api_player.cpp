@@ -59,16 +59,29 @@ Json ContextJson(const World& w) {
   return {{"type", type}, {"href", Href(w, path)}, {"external_urls", ExternalUrls(type, id)}, {"uri", uri}};
 }
 
-Json CurrentlyPlaying(const World& w) {
+// True when the request's additional_types names `type` (a client that shows episodes says so).
+bool AsksFor(const HttpRequest& r, const std::string& type) {
+  const std::string types = "," + r.Param("additional_types").value_or("") + ",";
+  return types.find("," + type + ",") != std::string::npos;
+}
+
+bool IsEpisode(const std::string& uri) { return uri.rfind("spotify:episode:", 0) == 0; }
+
+Json CurrentlyPlaying(const World& w, const HttpRequest& r) {
   const Player& p = w.player;
   Json disallows = Json::object();
   disallows[p.is_playing ? "resuming" : "pausing"] = true;
+  // An episode is only described to a client that asked for episodes; others learn its type alone.
+  const bool episode = IsEpisode(p.item_uri);
+  const bool shown = !p.item_uri.empty() && (!episode || AsksFor(r, "episode"));
   return {{"timestamp", p.timestamp_ms},
           {"context", ContextJson(w)},
           {"progress_ms", p.item_uri.empty() ? Json(nullptr) : Json(p.progress_ms)},
           {"is_playing", p.is_playing},
-          {"item", p.item_uri.empty() ? Json(nullptr) : TrackForUri(w, p.item_uri)},
-          {"currently_playing_type", p.item_uri.empty() ? "unknown" : "track"},
+          {"item", shown ? ItemForUri(w, p.item_uri) : Json(nullptr)},
+          {"currently_playing_type", p.item_uri.empty() ? "unknown"
+                                     : episode          ? "episode"
+                                                        : "track"},
           {"actions", {{"disallows", disallows}}}};
 }
 
@@ -78,11 +91,11 @@ HttpReply GetDevices(World& w, const HttpRequest&) {
   return JsonReply(200, {{"devices", list}});
 }
 
-HttpReply GetPlayback(World& w, const HttpRequest&) {
+HttpReply GetPlayback(World& w, const HttpRequest& r) {
   const DeviceSetup* device = w.FindDevice(w.player.device_id);
   if (device == nullptr) return EmptyReply(204);
   Settle(w);
-  Json j = CurrentlyPlaying(w);
+  Json j = CurrentlyPlaying(w, r);
   j["device"] = DeviceJson(*device);
   j["shuffle_state"] = w.player.shuffle;
   j["smart_shuffle"] = false;
@@ -90,11 +103,11 @@ HttpReply GetPlayback(World& w, const HttpRequest&) {
   return JsonReply(200, j);
 }
 
-HttpReply GetCurrentlyPlaying(World& w, const HttpRequest&) {
+HttpReply GetCurrentlyPlaying(World& w, const HttpRequest& r) {
   const DeviceSetup* device = w.FindDevice(w.player.device_id);
   if (device == nullptr || w.player.item_uri.empty() || device->is_private_session) return EmptyReply(204);
   Settle(w);
-  return JsonReply(200, CurrentlyPlaying(w));
+  return JsonReply(200, CurrentlyPlaying(w, r));
 }
 
 HttpReply GetQueue(World& w, const HttpRequest&) {
@@ -103,8 +116,8 @@ HttpReply GetQueue(World& w, const HttpRequest&) {
   if (w.FindDevice(w.player.device_id) == nullptr || w.player.item_uri.empty()) {
     return JsonReply(200, {{"currently_playing", nullptr}, {"queue", queue}});
   }
-  for (const auto& uri : UpcomingUris(w, 20)) queue.push_back(TrackForUri(w, uri));
-  return JsonReply(200, {{"currently_playing", TrackForUri(w, w.player.item_uri)}, {"queue", queue}});
+  for (const auto& uri : UpcomingUris(w, 20)) queue.push_back(ItemForUri(w, uri));
+  return JsonReply(200, {{"currently_playing", ItemForUri(w, w.player.item_uri)}, {"queue", queue}});
 }
 
 HttpReply Transfer(World& w, const HttpRequest& r) {
@@ -176,7 +189,7 @@ HttpReply Play(World& w, const HttpRequest& r) {
     if (!Member(*body, "uris").is_array() || Member(*body, "uris").empty()) return ApiError(400, "Invalid track uri");
     for (const auto& u : Member(*body, "uris")) {
       const std::string uri = u.is_string() ? u.get<std::string>() : u.dump();
-      if (w.catalogue.FindTrack(TrackIdOf(uri)) == nullptr) return ApiError(400, "Invalid track uri: " + uri);
+      if (!IsPlayableUri(w, uri)) return ApiError(400, "Invalid track uri: " + uri);
       list.push_back(uri);
     }
   }
@@ -218,7 +231,8 @@ HttpReply Next(World& w, const HttpRequest& r) {
   auto device = CommandDevice(w, r);
   if (auto* error = std::get_if<HttpReply>(&device)) return *error;
   Settle(w);
-  if (w.player.item_uri.empty()) return Restricted();
+  // With nothing loaded a skip still reaches what was queued meanwhile.
+  if (w.player.item_uri.empty() && w.player.queue.empty()) return Restricted();
   w.player.is_playing = SkipNext(w);
   return EmptyReply(204);
 }
@@ -287,7 +301,7 @@ HttpReply Volume(World& w, const HttpRequest& r) {
 HttpReply Queue(World& w, const HttpRequest& r) {
   const auto uri = r.Param("uri");
   if (!uri || uri->empty()) return ApiError(400, "Missing required parameter: uri");
-  if (w.catalogue.FindTrack(TrackIdOf(*uri)) == nullptr) return ApiError(400, "Invalid track uri: " + *uri);
+  if (!IsPlayableUri(w, *uri)) return ApiError(400, "Invalid track uri: " + *uri);
   auto device = CommandDevice(w, r, false);
   if (auto* error = std::get_if<HttpReply>(&device)) return *error;
   Settle(w);

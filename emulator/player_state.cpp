@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "emulator/render.hpp"
+
 namespace melko::emulator {
 namespace {
 
@@ -88,8 +90,17 @@ std::optional<std::vector<std::string>> ResolveContext(const World& w, const std
 }
 
 int DurationOf(const World& w, const std::string& uri) {
-  const auto* t = w.catalogue.FindTrack(TrackIdOf(uri));
-  return t == nullptr ? 0 : t->duration_ms;
+  if (const auto* t = w.catalogue.FindTrack(TrackIdOf(uri))) return t->duration_ms;
+  // An episode or a local file, as the service describes it.
+  const Json item = ItemForUri(w, uri);
+  const Json& ms = item.is_object() ? item["duration_ms"] : item;
+  return ms.is_number_integer() ? ms.get<int>() : 0;
+}
+
+bool IsPlayableUri(const World& w, const std::string& uri) {
+  if (w.catalogue.FindTrack(TrackIdOf(uri)) != nullptr) return true;
+  if (uri.rfind("spotify:episode:", 0) == 0) return IsBase62Id(uri.substr(16));
+  return uri.rfind("spotify:local:", 0) == 0;
 }
 
 void MarkStateChange(World& w) { w.player.timestamp_ms = w.now.UnixMillis(); }

@@ -14,7 +14,9 @@ std::string ContextType(const std::string& context_uri);
 // The track URIs a context plays, in order; nullopt when it is not a known playable context.
 std::optional<std::vector<std::string>> ResolveContext(const World& w, const std::string& context_uri);
 
-int DurationOf(const World& w, const std::string& track_uri);
+int DurationOf(const World& w, const std::string& item_uri);
+// True for what a bare list of uris can play: a catalogue track, an episode or a local file.
+bool IsPlayableUri(const World& w, const std::string& uri);
 
 // Applies the time passed since the last change: finished tracks give way to the next ones.
 void Settle(World& w);

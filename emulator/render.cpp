@@ -200,7 +200,8 @@ Json SimplifiedPlaylist(const World& w, const Playlist& p) {
   Json j = PlaylistBase(w, p);
   const int total = static_cast<int>(p.items.size());
   j["items"] = {{"href", Href(w, "playlists/" + p.id + "/items")}, {"total", total}};
-  j["tracks"] = {{"href", Href(w, "playlists/" + p.id + "/tracks")}, {"total", total}};
+  // The older name of the counter comes only to applications that still have the older forms.
+  if (w.business()) j["tracks"] = {{"href", Href(w, "playlists/" + p.id + "/tracks")}, {"total", total}};
   return j;
 }
 
@@ -273,16 +274,15 @@ static Json Episode(const World& w, const std::string& id) {
           {"show", {{"id", id.substr(11) + id.substr(0, 11)}, {"name", "A show"}, {"type", "show"}}}};
 }
 
+Json ItemForUri(const World& w, const std::string& uri) {
+  if (uri.rfind("spotify:local:", 0) == 0) return LocalTrack(uri);
+  if (uri.rfind("spotify:episode:", 0) == 0) return Episode(w, uri.substr(16));
+  return TrackForUri(w, uri);
+}
+
 Json PlaylistItemJson(const World& w, const PlaylistItem& item) {
   const bool local = item.uri.rfind("spotify:local:", 0) == 0;
-  Json track;
-  if (local) {
-    track = LocalTrack(item.uri);
-  } else if (item.uri.rfind("spotify:episode:", 0) == 0) {
-    track = Episode(w, item.uri.substr(16));
-  } else {
-    track = TrackForUri(w, item.uri);  // null when the track is no longer available
-  }
+  Json track = ItemForUri(w, item.uri);
   if (track.is_object()) {
     track["episode"] = track["type"] == "episode";
     track["track"] = track["type"] == "track";
@@ -306,8 +306,8 @@ Json FullPlaylist(const World& w, const Playlist& p, bool with_items) {
       items.push_back(PlaylistItemJson(w, p.items[i]));
     }
     const int total = static_cast<int>(p.items.size());
-    j["items"] = Paging(w, "playlists/" + p.id + "/items", items, limit, 0, total);
-    j["tracks"] = Paging(w, "playlists/" + p.id + "/tracks", std::move(items), limit, 0, total);
+    if (w.business()) j["tracks"] = Paging(w, "playlists/" + p.id + "/tracks", items, limit, 0, total);
+    j["items"] = Paging(w, "playlists/" + p.id + "/items", std::move(items), limit, 0, total);
   }
   return j;
 }

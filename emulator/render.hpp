@@ -27,11 +27,16 @@ Json SimplifiedTrack(const World& w, const CatalogueTrack& t);
 Json FullTrack(const World& w, const CatalogueTrack& t);
 // The full track for "spotify:track:<id>", or null when it is not in the catalogue.
 Json TrackForUri(const World& w, const std::string& uri);
+// What a player or a playlist holds for `uri`: a catalogue track, an episode or a local file;
+// null for an unknown track.
+Json ItemForUri(const World& w, const std::string& uri);
 
 Json PlaylistUser(const World& w, const std::string& user_id);                            // added_by
 Json PlaylistOwner(const World& w, const std::string& user_id, const std::string& name);  // owner
+// The counter is `items`; business applications get the older `tracks` beside it.
 Json SimplifiedPlaylist(const World& w, const Playlist& p);
-// `with_items`: the first page of items (limit 100) under both `items` and `tracks`.
+// `with_items`: the first page of items (limit 100) under `items`, and for business
+// applications under the older name `tracks` too.
 Json FullPlaylist(const World& w, const Playlist& p, bool with_items);
 Json PlaylistItemJson(const World& w, const PlaylistItem& item);
 Json PrivateUser(const World& w);

@@ -46,14 +46,22 @@ void from_json(const nlohmann::json& j, DeviceSetup& v) {
 }
 
 void to_json(nlohmann::json& j, const PlaybackSetup& v) {
-  j = {{"device_id", v.device_id}, {"context_uri", v.context_uri}, {"uris", v.uris},
-       {"offset", v.offset},       {"progress_ms", v.progress_ms}, {"is_playing", v.is_playing},
-       {"shuffle", v.shuffle},     {"repeat", v.repeat},           {"queue", v.queue}};
+  j = {{"device_id", v.device_id},
+       {"context_uri", v.context_uri},
+       {"legacy_context", v.legacy_context},
+       {"uris", v.uris},
+       {"offset", v.offset},
+       {"progress_ms", v.progress_ms},
+       {"is_playing", v.is_playing},
+       {"shuffle", v.shuffle},
+       {"repeat", v.repeat},
+       {"queue", v.queue}};
 }
 
 void from_json(const nlohmann::json& j, PlaybackSetup& v) {
   Read(j, "device_id", v.device_id);
   Read(j, "context_uri", v.context_uri);
+  Read(j, "legacy_context", v.legacy_context);
   Read(j, "uris", v.uris);
   Read(j, "offset", v.offset);
   Read(j, "progress_ms", v.progress_ms);

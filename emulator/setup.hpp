@@ -28,8 +28,13 @@ struct PlaybackSetup {
   // or "setup:playlist:<n>" for the n-th playlist (from 0) created by the same WorldSetup.
   // Empty: play `uris` without a context.
   std::string context_uri;
-  std::vector<std::string> uris;  // track URIs, used when context_uri is empty
-  int offset = 0;                 // index of the playing track in the context or list
+  // Given as the older form that names the owner, spotify:user:<owner>:playlist:<id>, which
+  // the service still sends at times (playlist contexts only).
+  bool legacy_context = false;
+  // Used when context_uri is empty: track URIs, and also spotify:episode:<id> (a podcast
+  // episode) or spotify:local:<artist>:<album>:<title>:<seconds> (a local file).
+  std::vector<std::string> uris;
+  int offset = 0;  // index of the playing track in the context or list
   int progress_ms = 0;
   bool is_playing = true;
   bool shuffle = false;

@@ -100,9 +100,16 @@ Status SetPlayback(World& w, const PlaybackSetup& s, const std::vector<std::stri
     const auto list = ResolveContext(w, context);
     if (!list) return Error("setup: not a playable context: " + context);
     size = list->size();
+    if (s.legacy_context) {
+      const Playlist* playlist =
+          ContextType(context) == "playlist" ? w.FindPlaylist(context.substr(context.rfind(':') + 1)) : nullptr;
+      if (playlist == nullptr) return Error("setup: the older context form names playlists only");
+      context = "spotify:user:" + playlist->owner_id + ":playlist:" + playlist->id;
+    }
   } else {
+    if (s.legacy_context) return Error("setup: the older context form needs a playlist context");
     for (const auto& uri : s.uris) {
-      if (w.catalogue.FindTrack(TrackIdOf(uri)) == nullptr) return Error("setup: unknown track " + uri);
+      if (!IsPlayableUri(w, uri)) return Error("setup: unknown track " + uri);
     }
   }
   if (size == 0) return Error("setup: nothing to play");

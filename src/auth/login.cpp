@@ -174,24 +174,19 @@ Result<std::unique_ptr<spotify::Client>> StoredLogin(const gctx::Context& ctx, L
 }  // namespace
 
 const std::vector<std::string>& Scopes() {
+  // Only what the requests melko sends need: a user approves each of them.
   static const std::vector<std::string> scopes = {
-      "ugc-image-upload",
-      "playlist-read-private",
-      "playlist-modify-public",
-      "playlist-modify-private",
-      "playlist-read-collaborative",
-      "user-follow-modify",
-      "user-follow-read",
-      "user-library-modify",
-      "user-library-read",
-      "user-read-private",
-      "user-read-email",
-      "user-read-currently-playing",
-      "user-read-playback-state",
-      "user-modify-playback-state",
-      "user-read-recently-played",
-      "user-top-read",
-      "streaming",
+      "playlist-read-private",        // the user's playlists, a playlist's items
+      "playlist-read-collaborative",  // collaborative playlists among them
+      "playlist-modify-private",      // the radio: create, add, remove
+      "playlist-modify-public",       // unfollowing a radio through the library
+      "user-follow-read",             // followed artists
+      "user-library-read",            // saved tracks and albums
+      "user-library-modify",          // like and unlike
+      "user-read-currently-playing",  // what plays
+      "user-read-playback-state",     // the player, devices, the queue
+      "user-modify-playback-state",   // every player control
+      "user-top-read",                // top tracks, a source of recommendations
   };
   return scopes;
 }

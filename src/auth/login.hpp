@@ -15,7 +15,7 @@
 
 namespace melko::auth {
 
-// The 17 scopes melko asks for, in order.
+// The scopes melko asks for, in order: those its requests need and no more.
 const std::vector<std::string>& Scopes();
 
 // The redirect address the application must register: the loopback literal, since Spotify

@@ -66,6 +66,8 @@ NowState ToNowState(const spotify::PlaybackState& state, WallTime fetched) {
     now.has_item = true;
     now.is_episode = true;
     now.title = episode->name;
+    if (const std::string show = spotify::ShowName(*episode); !show.empty()) now.artists.push_back(show);
+    now.art_url = LargestImage(episode->images);
     now.link = spotify::SpotifyLink(*episode);
     now.uri = episode->uri;
     now.id = episode->id.value_or("");

@@ -19,12 +19,12 @@ struct NowState {
   bool is_playing = false;
   bool is_episode = false;
   std::string title;
-  std::vector<std::string> artists;  // empty for an episode
+  std::vector<std::string> artists;  // for an episode, its show
   std::string album;
   std::string link;     // the item's open link
   std::string uri;      // spotify:track:<id> or spotify:episode:<id>
   std::string id;       // the item's Spotify id
-  std::string art_url;  // the album's largest image
+  std::string art_url;  // the album's (or the episode's) largest image
   std::string device;
   std::optional<int> volume;  // percent
   bool shuffle = false;

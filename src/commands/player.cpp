@@ -59,6 +59,20 @@ Result<std::string> PlayingTrackId(const std::optional<spotify::CurrentlyPlaying
   return *track->id;
 }
 
+// The URI of the playing track or episode, what the library saves; an ad, a local file or
+// nothing at all has none.
+Result<std::string> PlayingItemUri(const std::optional<spotify::CurrentlyPlaying>& current) {
+  if (current) {
+    if (const spotify::Episode* episode = spotify::EpisodeOf(current->item)) {
+      if (!episode->id || episode->id->empty()) return Error("the playing episode has no Spotify id");
+      return "spotify:episode:" + *episode->id;
+    }
+  }
+  auto id = PlayingTrackId(current);
+  if (!id) return id.error();
+  return TrackUri(*id);
+}
+
 // The path of a link, cut at its query and fragment; nullopt when it is not a link.
 std::optional<std::string> LinkPath(const std::string& text) {
   const auto scheme_end = text.find("://");
@@ -90,6 +104,19 @@ std::vector<std::string> SplitPath(const std::string& path) {
 
 }  // namespace
 
+// The service refuses to start or skip when nothing is loaded with the same "Restriction
+// violated" it gives a pause while paused. For play and next that is no "nothing to do":
+// asked once more, the player tells which it was, and nothing loaded is said plainly.
+static melko::Status NamingNothingLoaded(Commands& c, gctx::Context& ctx, melko::Status result) {
+  if (result || result.error().http_status() != 403 || result.error().reason() != "UNKNOWN") return result;
+  auto state = spotify::PlayerState(c.Client(), ctx);
+  if (!state) return result;
+  const bool nothing_loaded =
+      !*state || (spotify::IsEmpty((*state)->item) && (*state)->currently_playing_type.value_or("") != "ad");
+  if (!nothing_loaded) return result;
+  return Error("nothing is loaded to play: start something with melko playurl, melko radio or the interface");
+}
+
 // The retry of the controls that recover: on "no active device", activate the saved device
 // and send the request again with its id.
 static melko::Status WithActivation(Commands& c, gctx::Context& ctx,
@@ -102,9 +129,9 @@ static melko::Status WithActivation(Commands& c, gctx::Context& ctx,
 }
 
 melko::Status Commands::Play(gctx::Context& ctx) {
-  return WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {
+  return NamingNothingLoaded(*this, ctx, WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {
     return spotify::PlayerPlay(Client(), ctx, {.device_id = device});
-  });
+  }));
 }
 
 melko::Status Commands::Pause(gctx::Context& ctx) { return spotify::PlayerPause(Client(), ctx); }
@@ -147,17 +174,17 @@ melko::Status Commands::TogglePlay(gctx::Context& ctx) {
 melko::Status Commands::Like(gctx::Context& ctx) {
   auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
   if (!current) return current.error();
-  auto id = PlayingTrackId(*current);
-  if (!id) return id.error();
-  return spotify::SaveToLibrary(Client(), ctx, {TrackUri(*id)});
+  auto uri = PlayingItemUri(*current);
+  if (!uri) return uri.error();
+  return spotify::SaveToLibrary(Client(), ctx, {*uri});
 }
 
 melko::Status Commands::Unlike(gctx::Context& ctx) {
   auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
   if (!current) return current.error();
-  auto id = PlayingTrackId(*current);
-  if (!id) return id.error();
-  return spotify::RemoveFromLibrary(Client(), ctx, {TrackUri(*id)});
+  auto uri = PlayingItemUri(*current);
+  if (!uri) return uri.error();
+  return spotify::RemoveFromLibrary(Client(), ctx, {*uri});
 }
 
 melko::Status Commands::Shuffle(gctx::Context& ctx) {
@@ -194,8 +221,9 @@ melko::Status Commands::QueueSong(gctx::Context& ctx, const std::string& track_i
 
 melko::Status Commands::Next(gctx::Context& ctx, int amount) {
   if (amount == 1) {
-    return WithActivation(*this, ctx,
-                          [&](const spotify::DeviceId& device) { return spotify::PlayerNext(Client(), ctx, device); });
+    return NamingNothingLoaded(*this, ctx, WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {
+      return spotify::PlayerNext(Client(), ctx, device);
+    }));
   }
   auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
   if (!current) return current.error();
@@ -252,7 +280,7 @@ melko::Status Commands::Next(gctx::Context& ctx, int amount) {
       if (!WaitOut(ctx, std::chrono::seconds(*skipped.error().retry_after()))) return skipped;
       skipped = spotify::PlayerNext(Client(), ctx);
     }
-    if (!skipped) return skipped;
+    if (!skipped) return i == 0 ? NamingNothingLoaded(*this, ctx, skipped) : skipped;
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include "recommend/source.hpp"
 #include "spotify/player.hpp"
 #include "spotify/playlists.hpp"
+#include "spotify/uri.hpp"
 
 namespace melko::commands {
 namespace {
@@ -119,7 +120,8 @@ melko::Status Commands::RefillRadio(gctx::Context& ctx) {
   auto recorded = radio::Recorded(*this);
   if (!recorded) return recorded.error();
   if (!*recorded) return {};  // no radio to refill
-  if (!playing.context || playing.context->uri != (*recorded)->uri) return {};
+  // The service may name the playing radio in the older form that carries the owner.
+  if (!playing.context || !spotify::SamePlaylist(playing.context->uri, (*recorded)->uri)) return {};
   auto store = SeenTracks::Open(MelkoFile("radio.db"));
   if (!store) return store.error();
   const RadioPlaylist radio_playlist{std::move(**recorded), std::move(*store)};

@@ -246,6 +246,10 @@ melko::Status Commands::Radio(gctx::Context& ctx) {
   if (!current) return current.error();
   const std::optional<spotify::CurrentlyPlaying>& record = *current;
   const spotify::Track* playing = record ? spotify::TrackOf(record->item) : nullptr;
+  // Nothing about a podcast episode leads to songs; saying so beats a radio of something else.
+  if (record && record->is_playing && spotify::EpisodeOf(record->item) != nullptr) {
+    return Error("a podcast episode is playing, and an episode cannot seed a radio: play a song first");
+  }
 
   auto seed = [&]() -> Result<spotify::SimplifiedTrack> {
     if (!record || spotify::IsEmpty(record->item)) {

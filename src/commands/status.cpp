@@ -38,6 +38,7 @@ std::string FormatSong(const spotify::CurrentlyPlaying& current) {
     artist = spotify::FirstArtistName(*track);
   } else if (const auto* episode = spotify::EpisodeOf(current.item)) {
     title = episode->name;
+    artist = spotify::ShowName(*episode);
   } else {
     return "";
   }

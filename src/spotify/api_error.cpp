@@ -1,6 +1,9 @@
 #include "spotify/api_error.hpp"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -11,12 +14,46 @@ namespace {
 
 constexpr long kLongestRetryAfter = 24L * 60 * 60;
 
+// An HTTP date in its one current form, "Sun, 06 Nov 1994 08:49:37 GMT", as Unix seconds.
+std::optional<std::int64_t> HttpDateSeconds(const std::string& text) {
+  static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char weekday[4] = {}, month[4] = {}, zone[4] = {};
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%3s, %2d %3s %4d %2d:%2d:%2d %3s%n", weekday, &day, month, &year, &hour, &minute,
+                  &second, zone, &used) != 8 ||
+      static_cast<std::size_t>(used) != text.size() || std::string_view(zone) != "GMT") {
+    return std::nullopt;
+  }
+  const auto m = std::find(kMonths.begin(), kMonths.end(), std::string_view(month));
+  if (m == kMonths.end() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(static_cast<unsigned>(m - kMonths.begin() + 1)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  const auto days = std::chrono::sys_days(date).time_since_epoch().count();
+  return static_cast<std::int64_t>(days) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+// Seconds to wait: a figure, or an HTTP date counted from the answer's own Date (so a wrong
+// local clock does not matter), else from now.
 std::optional<int> RetryAfter(const HttpResponse& response) {
   auto it = response.headers.find("retry-after");
   if (it == response.headers.end()) return std::nullopt;
   char* end = nullptr;
-  const long v = std::strtol(it->second.c_str(), &end, 10);
-  if (end == it->second.c_str() || v < 0) return std::nullopt;
+  long v = std::strtol(it->second.c_str(), &end, 10);
+  if (end == it->second.c_str()) {
+    const auto until = HttpDateSeconds(it->second);
+    if (!until) return std::nullopt;
+    std::optional<std::int64_t> now;
+    if (auto date = response.headers.find("date"); date != response.headers.end()) now = HttpDateSeconds(date->second);
+    if (!now) {
+      now =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    }
+    v = static_cast<long>(std::clamp<std::int64_t>(*until - *now, 0, kLongestRetryAfter));
+  }
+  if (v < 0) return std::nullopt;
   // Past a day the figure means nothing to a user, and past INT_MAX it would not fit.
   return static_cast<int>(std::min(v, kLongestRetryAfter));
 }

@@ -51,11 +51,10 @@ Result<Paging<SimplifiedTrack>> AlbumTracksPage(const Client& client, const gctx
 Result<Paging<SimplifiedAlbum>> ArtistAlbumsPage(const Client& client, const gctx::Context& ctx, const std::string& id,
                                                  const std::string& include_groups,
                                                  const std::optional<std::string>& market, int limit, int offset) {
-  const std::string path = "artists/" + PathPart(id) + "/albums";
   auto fetch = [&](int part_limit, int part_offset) {
     Query query{{"include_groups", include_groups}};
     if (market) query.emplace_back("market", *market);
-    return CallAs<Paging<SimplifiedAlbum>>(client, ctx, "GET", path,
+    return CallAs<Paging<SimplifiedAlbum>>(client, ctx, "GET", "artists/" + PathPart(id) + "/albums",
                                            PageQuery({part_limit, part_offset}, std::move(query)));
   };
   auto page = FetchCapped<Paging<SimplifiedAlbum>>(client.facts(), kArtistAlbumsPageLimit, limit, offset, fetch,

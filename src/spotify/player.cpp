@@ -5,6 +5,9 @@
 namespace melko::spotify {
 namespace {
 
+// Without it the service describes a playing podcast episode as no item at all.
+const Query kWithEpisodes = {{"additional_types", "episode"}};
+
 Query WithDevice(Query query, const DeviceId& device_id) {
   if (device_id) query.emplace_back("device_id", *device_id);
   return query;
@@ -24,11 +27,11 @@ Status TransferPlayback(const Client& client, const gctx::Context& ctx, const st
 }
 
 Result<std::optional<PlaybackState>> PlayerState(const Client& client, const gctx::Context& ctx) {
-  return CallMaybe<PlaybackState>(client, ctx, "GET", "me/player");
+  return CallMaybe<PlaybackState>(client, ctx, "GET", "me/player", kWithEpisodes);
 }
 
 Result<std::optional<CurrentlyPlaying>> PlayerCurrentlyPlaying(const Client& client, const gctx::Context& ctx) {
-  return CallMaybe<CurrentlyPlaying>(client, ctx, "GET", "me/player/currently-playing");
+  return CallMaybe<CurrentlyPlaying>(client, ctx, "GET", "me/player/currently-playing", kWithEpisodes);
 }
 
 Result<Queue> PlayerQueue(const Client& client, const gctx::Context& ctx) {

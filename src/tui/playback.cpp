@@ -19,7 +19,8 @@ struct ItemFacts {
 ItemFacts FactsOf(const spotify::PlayableItem& item) {
   if (const spotify::Track* track = spotify::TrackOf(item))
     return {track->name, spotify::FirstArtistName(track->artists), track->duration_ms};
-  if (const spotify::Episode* episode = spotify::EpisodeOf(item)) return {episode->name, "", episode->duration_ms};
+  if (const spotify::Episode* episode = spotify::EpisodeOf(item))
+    return {episode->name, spotify::ShowName(*episode), episode->duration_ms};
   return {};
 }
 

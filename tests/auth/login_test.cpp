@@ -241,7 +241,17 @@ TEST_F(AuthFirstLogin, BrowserApprovalCompletesTheLoginAndTheCommandRuns) {
   EXPECT_EQ(r.out.find(address_start, 1), std::string::npos) << "the address is printed once";
   EXPECT_NE(r.out.find("&redirect_uri=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port_) + "%2Fcallback"),
             std::string::npos);
-  EXPECT_NE(r.out.find("&response_type=code&scope=ugc-image-upload%20playlist-read-private"), std::string::npos);
+  // Only the scopes melko's requests need, and nothing a user would wonder about.
+  EXPECT_NE(r.out.find("&response_type=code&scope=playlist-read-private%20playlist-read-collaborative%20"
+                       "playlist-modify-private%20playlist-modify-public%20user-follow-read%20user-library-read%20"
+                       "user-library-modify%20user-read-currently-playing%20user-read-playback-state%20"
+                       "user-modify-playback-state%20user-top-read&"),
+            std::string::npos)
+      << r.out;
+  for (const char* unused : {"ugc-image-upload", "user-follow-modify", "user-read-recently-played", "streaming",
+                             "user-read-email", "user-read-private"}) {
+    EXPECT_EQ(r.out.find(unused), std::string::npos) << unused;
+  }
   EXPECT_NE(r.out.find("\nYou are logged in as: ada\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[]"), std::string::npos) << "devices ran after the login";
   EXPECT_EQ(Browser(), "Login Completed!");

@@ -298,6 +298,70 @@ TEST_F(EmulatorPlayer, NextPlaysTheQueueFirstThenContinuesTheContext) {
   EXPECT_TRUE(emu().Player().queue.empty());
 }
 
+TEST_F(EmulatorPlayer, AnEpisodeIsDescribedOnlyToAClientThatAsksForEpisodes) {
+  const auto ids = TwoDevices(true);
+  WorldSetup s;
+  s.playback = PlaybackSetup{.uris = {"spotify:episode:512ojhOuo1ktJprKbVcKyQ"}, .progress_ms = 1000};
+  ASSERT_TRUE(emu().Apply(s).ok());
+  for (const char* path : {"me/player", "me/player/currently-playing"}) {
+    SCOPED_TRACE(path);
+    const Answer plain = Get(path);
+    ASSERT_EQ(plain.status, 200);
+    EXPECT_TRUE(plain.json["item"].is_null());
+    EXPECT_EQ(plain.json["currently_playing_type"], "episode");
+    EXPECT_EQ(plain.json["progress_ms"], 1000);
+    for (const char* types : {"episode", "track,episode"}) {
+      const Answer asked = Get(std::string(path) + "?additional_types=" + types);
+      ASSERT_EQ(asked.status, 200);
+      EXPECT_EQ(asked.json["currently_playing_type"], "episode");
+      EXPECT_EQ(asked.json["item"]["type"], "episode");
+      EXPECT_EQ(asked.json["item"]["uri"], "spotify:episode:512ojhOuo1ktJprKbVcKyQ");
+      EXPECT_EQ(asked.json["item"]["show"]["name"], "A show");
+      EXPECT_EQ(asked.json["item"]["duration_ms"], 1800000);
+    }
+  }
+  EXPECT_EQ(Get("me/player/queue").json["currently_playing"]["type"], "episode");
+  // It plays on by the clock like a track, for its own length.
+  emu().AdvanceClock(seconds(60));
+  EXPECT_EQ(emu().Player().progress_ms, 61000);
+  (void)ids;
+}
+
+TEST_F(EmulatorPlayer, ALocalFileAndTheOlderPlaylistFormAreServedAsTheServiceSendsThem) {
+  TwoDevices(true);
+  WorldSetup local;
+  local.playback = PlaybackSetup{.uris = {"spotify:local:Tape+Club:Home+Demos:Kitchen+Song:185"}};
+  ASSERT_TRUE(emu().Apply(local).ok());
+  const Answer file = Get("me/player/currently-playing");
+  ASSERT_EQ(file.status, 200);
+  EXPECT_EQ(file.json["currently_playing_type"], "track");
+  EXPECT_TRUE(file.json["context"].is_null());
+  EXPECT_EQ(file.json["item"]["is_local"], true);
+  EXPECT_TRUE(file.json["item"]["id"].is_null());
+  EXPECT_EQ(file.json["item"]["name"], "Kitchen Song");
+  EXPECT_EQ(file.json["item"]["duration_ms"], 185000);
+
+  WorldSetup legacy;
+  legacy.playlists = {PlaylistSetup{.name = "Mine", .tracks = 4}};
+  legacy.playback = PlaybackSetup{.context_uri = "setup:playlist:0", .legacy_context = true, .offset = 1};
+  auto made = emu().Apply(legacy);
+  ASSERT_TRUE(made.ok());
+  const std::string id = made->playlist_ids.at(0);
+  const Answer state = Get("me/player");
+  EXPECT_EQ(state.json["context"]["uri"], "spotify:user:" + std::string(kDefaultUserId) + ":playlist:" + id);
+  EXPECT_EQ(state.json["context"]["type"], "playlist");
+  EXPECT_EQ(state.json["context"]["external_urls"]["spotify"], "https://open.spotify.com/playlist/" + id);
+  // Played again in that form, it is the same playlist.
+  ASSERT_EQ(
+      Put("me/player/play", {{"context_uri", state.json["context"]["uri"]}, {"offset", {{"position", 3}}}}).status,
+      204);
+  EXPECT_EQ(emu().Player().item_uri, emu().Playlist(id)->uris.at(3));
+  // Setups the older form cannot describe are refused.
+  WorldSetup album;
+  album.playback = PlaybackSetup{.context_uri = AlbumUri(Album(0)), .legacy_context = true};
+  EXPECT_FALSE(emu().Apply(album).ok());
+}
+
 TEST_F(EmulatorPlayer, PreviousRestartsAfterThreeSecondsElseGoesBack) {
   PlayAlbum(0, 2);
   const auto& album = Album(0);

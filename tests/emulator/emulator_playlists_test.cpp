@@ -61,18 +61,18 @@ TEST_F(EmulatorPlaylists, CreateAnswers201WithAnEmptyFullPlaylist) {
   EXPECT_EQ(p["uri"], "spotify:playlist:" + p["id"].get<std::string>());
   EXPECT_EQ(p["id"].get<std::string>().size(), 22u);
   EXPECT_FALSE(p["snapshot_id"].get<std::string>().empty());
-  for (const char* key : {"items", "tracks"}) {
-    EXPECT_EQ(p[key]["total"], 0) << key;
-    EXPECT_EQ(p[key]["limit"], 100) << key;
-    EXPECT_EQ(p[key]["items"], nlohmann::json::array()) << key;
-    EXPECT_TRUE(p[key]["next"].is_null()) << key;
-  }
+  EXPECT_EQ(p["items"]["total"], 0);
+  EXPECT_EQ(p["items"]["limit"], 100);
+  EXPECT_EQ(p["items"]["items"], nlohmann::json::array());
+  EXPECT_TRUE(p["items"]["next"].is_null());
+  EXPECT_FALSE(p.contains("tracks")) << "the older name is not sent to a personal application";
   const Answer mine = Get("me/playlists");
   EXPECT_EQ(mine.json["total"], 1);
   EXPECT_EQ(mine.json["items"][0]["id"], p["id"]);
   EXPECT_EQ(mine.json["items"][0]["items"]["href"],
             emu().ApiUrl() + "playlists/" + p["id"].get<std::string>() + "/items");
-  EXPECT_EQ(mine.json["items"][0]["tracks"]["total"], 0);
+  EXPECT_EQ(mine.json["items"][0]["items"]["total"], 0);
+  EXPECT_FALSE(mine.json["items"][0].contains("tracks"));
 
   EXPECT_EQ(Post("me/playlists", {{"public", false}}).status, 400);
   EXPECT_EQ(Post("me/playlists", {{"name", "x"}, {"public", true}, {"collaborative", true}}).status, 400);
@@ -232,6 +232,32 @@ TEST_F(EmulatorPlaylists, FormerTracksEndpointsWorkForBusiness) {
   EXPECT_EQ(Get("playlists/" + id).status, 200);
 }
 
+TEST_F(EmulatorPlaylists, OnlyBusinessApplicationsGetTheOlderTracksNameBesideItems) {
+  for (const Profile profile : {Profile::Personal, Profile::Business}) {
+    Boot(profile);
+    const std::string id = Owned(3);
+    const bool business = profile == Profile::Business;
+    const Answer full = Get("playlists/" + id);
+    ASSERT_EQ(full.status, 200);
+    EXPECT_EQ(full.json["items"]["total"], 3);
+    EXPECT_EQ(full.json.contains("tracks"), business);
+    if (business) {
+      EXPECT_EQ(full.json["tracks"]["total"], 3);
+    }
+    const Answer mine = Get("me/playlists");
+    ASSERT_EQ(mine.status, 200);
+    const auto& listed = mine.json["items"][0];
+    EXPECT_EQ(listed["items"]["total"], 3);
+    EXPECT_EQ(listed.contains("tracks"), business);
+    if (business) {
+      EXPECT_EQ(listed["tracks"]["total"], 3);
+    }
+    // Each entry keeps both names of its item while the service still sends both.
+    const Answer items = Get("playlists/" + id + "/items");
+    EXPECT_EQ(items.json["items"][0]["item"], items.json["items"][0]["track"]);
+  }
+}
+
 TEST_F(EmulatorPlaylists, ReadingAPlaylistAndItsErrors) {
   Boot(Profile::Personal);
   const std::string id = Owned(130);
@@ -240,7 +266,7 @@ TEST_F(EmulatorPlaylists, ReadingAPlaylistAndItsErrors) {
   EXPECT_EQ(own.json["items"]["total"], 130);
   EXPECT_EQ(own.json["items"]["items"].size(), 100u);
   EXPECT_EQ(own.json["items"]["next"], emu().ApiUrl() + "playlists/" + id + "/items?offset=100&limit=100");
-  EXPECT_EQ(own.json["tracks"]["total"], 130);
+  EXPECT_FALSE(own.json.contains("tracks"));
 
   EXPECT_EQ(Get("playlists/0000000000000000000000").Message(), "Resource not found");
   EXPECT_EQ(Get("playlists/0000000000000000000000").status, 404);

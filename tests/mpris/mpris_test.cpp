@@ -298,6 +298,29 @@ TEST(MprisBridge, WithoutANotificationServiceItSaysSoOnceAndGoesOn) {
             emulator::Catalogue::Standard().FindTrack(album.track_ids.at(2))->name + "\n");
 }
 
+TEST(MprisBridge, APlayingEpisodeIsTheTrackWithItsShowAsTheArtist) {
+  REQUIRE_BUS_TOOLS();
+  EmulatedAccount account;
+  emulator::WorldSetup world = PlayingAlbum();
+  world.playback->context_uri.clear();
+  world.playback->uris = {"spotify:episode:512ojhOuo1ktJprKbVcKyQ"};
+  ASSERT_TRUE(account.emu().Apply(world).ok());
+  TempDir out;
+  // The first answer of a busy machine may come after the name is taken: wait for metadata.
+  auto s = RunSession(account, out, R"(
+for _ in $(seq 100); do playerctl -p melko metadata title >/dev/null 2>&1 && break; sleep 0.1; done
+step episode playerctl -p melko metadata --format '{{title}}|{{artist}}|{{mpris:length}}|{{xesam:url}}|{{mpris:trackid}}'
+step art playerctl -p melko metadata mpris:artUrl
+)");
+  ASSERT_EQ(s.exit_code, 0) << Read(s.dir + "/mpris.err");
+  EXPECT_EQ(s.rc["episode"], "0") << Read(s.dir + "/episode.out");
+  EXPECT_EQ(Read(s.dir + "/episode.out"),
+            "Episode 512ojh|A show|1800000000|https://open.spotify.com/episode/512ojhOuo1ktJprKbVcKyQ|"
+            "'/org/melko/episode/512ojhOuo1ktJprKbVcKyQ'\n");
+  // The emulator serves its images itself.
+  EXPECT_EQ(Read(s.dir + "/art.out").rfind(account.emu().BaseUrl() + "/image/", 0), 0u) << Read(s.dir + "/art.out");
+}
+
 TEST(MprisBridge, NoSessionBusIsAClearErrorWithStatusOne) {
   EmulatedAccount account;
   auto env = account.MelkoEnv();

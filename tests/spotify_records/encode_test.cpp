@@ -54,7 +54,10 @@ TEST(SpotifyRecordsEncode, StatusMembersForOtherShapes) {
       {"playback_state_episode.json", "/item/type", R"("episode")"},
       {"playback_state_episode.json", "/item/id", R"("512ojhOuo1ktJprKbVcKyQ")"},
       {"playback_state_episode.json", "/item/duration_ms", "2685023"},
-      {"playback_state_episode.json", "/item/artists", "null"},
+      // The show stands where a track's artist would, and comes again as the episode's own.
+      {"playback_state_episode.json", "/item/artists/0/name", R"("Studio Talk")"},
+      {"playback_state_episode.json", "/item/artists/0/uri", R"("spotify:show:38bS44xjbVVZ3No3ByF1dJ")"},
+      {"playback_state_episode.json", "/item/show/name", R"("Studio Talk")"},
       {"playback_state_episode.json", "/item/album/name", R"("")"},
       {"playback_state_episode.json", "/context/type", R"("show")"},
       {"playback_state_ad.json", "/item", "null"},

@@ -64,7 +64,7 @@ TEST_F(TuiPlayback, PublishesThePlayingRecordWithItsContextName) {
     EXPECT_EQ(snapshot.context, c.name);
     auto calls = account.Calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0], "GET /me/player");
+    EXPECT_EQ(calls[0], "GET /me/player?additional_types=episode");
     if (c.request.empty()) {
       EXPECT_EQ(calls.size(), 1u) << ::testing::PrintToString(calls);
     } else {
@@ -76,7 +76,7 @@ TEST_F(TuiPlayback, PublishesThePlayingRecordWithItsContextName) {
     // The name is asked for once per context, not with every poll.
     account.ClearRequests();
     ASSERT_TRUE(poller.PollOnce().ok());
-    EXPECT_EQ(account.Calls(), (std::vector<std::string>{"GET /me/player"}));
+    EXPECT_EQ(account.Calls(), (std::vector<std::string>{"GET /me/player?additional_types=episode"}));
     EXPECT_EQ(board.Read().context, c.name);
   }
 }
@@ -178,6 +178,35 @@ TEST_F(TuiPlayback, ThePollerRunsUntilShutDown) {
   const auto after = account.Calls().size();
   model->runtime->Shutdown();
   EXPECT_EQ(account.Calls().size(), after) << "nothing polls after the shutdown";
+}
+
+TEST_F(TuiPlayback, APlayingEpisodeShowsWithItsShowAndAnOlderPlaylistFormHasItsName) {
+  // The episode, as the emulator plays it: the poller asks for episodes and the line shows it.
+  emulator::WorldSetup s = OneDevice();
+  emulator::PlaybackSetup p;
+  p.uris = {"spotify:episode:512ojhOuo1ktJprKbVcKyQ"};
+  p.progress_ms = 90000;
+  s.playback = p;
+  ASSERT_TRUE(account.emu().Apply(s).ok());
+  tui::PlaybackPoller poller(account.ctx(), account.commands(), board);
+  ASSERT_TRUE(poller.PollOnce().ok());
+  ASSERT_NE(board.Read().playing, nullptr);
+  term::ProgressBar bar;
+  bar.show_percentage = false;
+  const std::string line = term::Grid::Parse(tui::NowPlayingLine(board.Read(), 90000, bar, 120), 200, 1).Line(0);
+  EXPECT_EQ(line.rfind("▶ Episode 512ojh by A show ", 0), 0u) << line;
+  EXPECT_NE(line.find(" 1m30s/30m0s"), std::string::npos) << line;
+
+  // A playlist named spotify:user:<owner>:playlist:<id> is still looked up by its id.
+  emulator::WorldSetup legacy = OneDevice();
+  legacy.clear_playlists = true;
+  legacy.playlists = {{.name = "Road Trip", .tracks = 5}};
+  legacy.playback = emulator::PlaybackSetup{.context_uri = "setup:playlist:0", .legacy_context = true};
+  auto ids = account.emu().Apply(legacy);
+  ASSERT_TRUE(ids.ok());
+  ASSERT_EQ(account.emu().Player().context_uri.rfind("spotify:user:", 0), 0u);
+  ASSERT_TRUE(poller.PollOnce().ok());
+  EXPECT_EQ(board.Read().context, "Road Trip");
 }
 
 TEST(TuiNowPlaying, TheLineFitsTheWidthTheBarGivingWayFirst) {

@@ -1,5 +1,6 @@
 #include "spotify/records/episode.hpp"
 
+#include "spotify/records/json_encode.hpp"
 #include "spotify/records/json_reader.hpp"
 
 namespace melko::spotify {
@@ -20,13 +21,26 @@ bool LooksLikeEpisode(const nlohmann::json& object) {
   return flag != object.end() && flag->is_boolean() && flag->get<bool>();
 }
 
+std::string ShowName(const Episode& episode) { return episode.show ? episode.show->name : ""; }
+
+void from_json(const nlohmann::json& j, SimplifiedShow& out) {
+  const json_reader::ObjectReader r(j);
+  r("external_urls", out.external_urls);
+  r("href", out.href);
+  r("id", out.id);
+  r("name", out.name);
+  r("uri", out.uri);
+}
+
 void from_json(const nlohmann::json& j, Episode& out) {
   const json_reader::ObjectReader r(j);
   r("duration_ms", out.duration_ms);
   r("external_urls", out.external_urls);
   r("href", out.href);
   r("id", out.id);
+  r("images", out.images);
   r("name", out.name);
+  r("show", out.show);
   r("type", out.type);
   r("uri", out.uri);
 }
@@ -59,7 +73,35 @@ OrderedJson EncodePlayableItem(const PlayableItem& item) {
     shaped.name = episode->name;
     shaped.type = episode->type;
     shaped.uri = episode->uri;
-    return EncodeTrack(shaped);
+    SimplifiedAlbum album;
+    album.images = episode->images;
+    if (episode->show) {
+      const SimplifiedShow& show = *episode->show;
+      shaped.artists = std::vector<SimplifiedArtist>{{.external_urls = show.external_urls,
+                                                      .href = show.href,
+                                                      .id = show.id,
+                                                      .name = show.name,
+                                                      .type = "show",
+                                                      .uri = show.uri}};
+    }
+    shaped.album = std::move(album);
+    OrderedJson out = EncodeTrack(shaped);
+    // The episode's own members after the track layout, so that melko reads its own status
+    // back as the episode it was.
+    out["images"] = json_encode::ListOrNull(episode->images, EncodeImage);
+    if (episode->show) {
+      const SimplifiedShow& show = *episode->show;
+      OrderedJson encoded = OrderedJson::object();
+      encoded["external_urls"] = json_encode::MapOrNull(show.external_urls);
+      encoded["href"] = json_encode::TextOrEmpty(show.href);
+      encoded["id"] = json_encode::TextOrEmpty(show.id);
+      encoded["name"] = show.name;
+      encoded["uri"] = show.uri;
+      out["show"] = std::move(encoded);
+    } else {
+      out["show"] = nullptr;
+    }
+    return out;
   }
   return nullptr;
 }

@@ -7,12 +7,23 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/json_writer.hpp"
 #include "spotify/records/common.hpp"
 #include "spotify/records/track.hpp"
 
 namespace melko::spotify {
+
+// The show an episode belongs to: what stands where a track's artist would.
+struct SimplifiedShow {
+  static constexpr std::string_view kJsonName = "show";
+  std::optional<ExternalUrls> external_urls;
+  std::optional<std::string> href;
+  std::optional<std::string> id;
+  std::string name;
+  std::string uri;
+};
 
 // Enough of an episode to recognise it, link to it and show it.
 struct Episode {
@@ -21,10 +32,15 @@ struct Episode {
   std::optional<ExternalUrls> external_urls;
   std::optional<std::string> href;
   std::optional<std::string> id;
+  std::optional<std::vector<Image>> images;
   std::string name;
+  std::optional<SimplifiedShow> show;
   std::string type;
   std::string uri;
 };
+
+// The name of the episode's show; "" when the service left it out.
+std::string ShowName(const Episode& episode);
 
 // What a player state, a queue or a playlist entry holds: nothing (absent, null, an ad, an
 // item no longer available), a track, or an episode.
@@ -40,6 +56,7 @@ inline bool IsEmpty(const PlayableItem& item) { return std::holds_alternative<st
 // or (the track-shaped form inside playlists) its "episode" member is true.
 bool LooksLikeEpisode(const nlohmann::json& object);
 
+void from_json(const nlohmann::json& j, SimplifiedShow& out);
 void from_json(const nlohmann::json& j, Episode& out);
 
 // Null decodes to nothing, an episode-shaped object to Episode, any other object to Track.
@@ -47,7 +64,9 @@ void from_json(const nlohmann::json& j, Episode& out);
 void ReadValue(const nlohmann::json& value, PlayableItem& out);
 
 // The item in the status layout: null for nothing, the track layout for a track, and for an
-// episode the same layout filled from the episode's members (so readers see one shape).
+// episode the same layout filled from the episode's members (so readers see one shape): its
+// show stands as the one artist, and the album carries the episode's images; the episode's
+// own `images` and `show` follow.
 OrderedJson EncodePlayableItem(const PlayableItem& item);
 
 }  // namespace melko::spotify

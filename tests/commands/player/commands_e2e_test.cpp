@@ -203,6 +203,51 @@ TEST(PlaybackCommands, NothingToDoIsSilentWithStatusZero) {
   }
 }
 
+TEST(PlaybackCommands, PlayOrNextWithNothingLoadedSaysSoWithStatusOne) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"play"}, {"next"}, {"next", "3"}}) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    EmulatedAccount account;
+    auto setup = PlayingAlbum();
+    setup.playback.reset();  // the device is active, with nothing loaded
+    ASSERT_TRUE(account.emu().Apply(setup).ok());
+    auto r = account.RunMelko(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "nothing is loaded to play: start something with melko playurl, melko radio or the interface\n");
+    EXPECT_EQ(r.err, "Error: " + r.out);
+  }
+}
+
+TEST(PlaybackCommands, NextThreeSkipsWithinAPlaylistNamedInTheOlderForm) {
+  EmulatedAccount account;
+  auto setup = PlayingAlbum();
+  emulator::PlaylistSetup list;
+  list.tracks = 10;
+  setup.playlists = {list};
+  setup.playback->context_uri = "setup:playlist:0";
+  setup.playback->legacy_context = true;
+  setup.playback->offset = 2;
+  auto made = account.emu().Apply(setup);
+  ASSERT_TRUE(made.ok());
+  const std::string id = made->playlist_ids.at(0);
+  const std::string legacy = "spotify:user:" + account.emu().options().user_id + ":playlist:" + id;
+  ASSERT_EQ(account.emu().Player().context_uri, legacy);
+  const auto link = account.RunMelko({"linkcontext"});
+  EXPECT_EQ(link.exit_code, 0) << link.err;
+  EXPECT_EQ(link.out, "https://open.spotify.com/playlist/" + id);
+  auto r = account.RunMelko({"next", "3"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(account.emu().Player().context_index, 5);
+  bool read_items = false;
+  for (const auto& req : account.ApiRequests()) {
+    EXPECT_LT(req.status, 400) << req.method << " " << req.path;
+    read_items = read_items || req.path == "/v1/playlists/" + id + "/items";
+  }
+  EXPECT_TRUE(read_items);
+  EXPECT_EQ(LastCall(account), "PUT /me/player/play");
+  EXPECT_EQ(account.ApiRequests().back().Json()["offset"], (nlohmann::json{{"position", 5}}));
+}
+
 TEST(PlaybackCommands, StatusAndNowPlayingStaySilentOnFailure) {
   for (const auto& [args, path] :
        {std::pair{std::vector<std::string>{"status"}, "/v1/me/player"},

@@ -152,7 +152,7 @@ TEST(PlayerToggle, PausesWhilePlayingAndPlaysOtherwise) {
     (void)account.commands().TogglePlay(account.ctx());
     const auto calls = Calls(account);
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "GET /me/player/currently-playing");
+    EXPECT_EQ(calls[0], "GET /me/player/currently-playing?additional_types=episode");
     EXPECT_EQ(calls[1], c.second);
   }
 }
@@ -229,8 +229,8 @@ TEST(PlayerNext, AnAmountJumpsInsideAnAlbumOrPlaylistAndSkipsOtherwise) {
     }
     ASSERT_OK(account.emu().Apply(Playing(p)));
     ASSERT_OK(account.commands().Next(account.ctx(), 2));
-    EXPECT_EQ(Calls(account), (std::vector<std::string>{"GET /me/player/currently-playing", "POST /me/player/next",
-                                                        "POST /me/player/next"}))
+    EXPECT_EQ(Calls(account), (std::vector<std::string>{"GET /me/player/currently-playing?additional_types=episode",
+                                                        "POST /me/player/next", "POST /me/player/next"}))
         << context;
   }
 }
@@ -322,7 +322,7 @@ TEST(PlayerLike, NothingPlayingFailsCleanly) {
   auto r = account.commands().Like(account.ctx());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "nothing is playing");
-  EXPECT_EQ(Calls(account), std::vector<std::string>{"GET /me/player/currently-playing"});
+  EXPECT_EQ(Calls(account), std::vector<std::string>{"GET /me/player/currently-playing?additional_types=episode"});
 }
 
 TEST(PlayerPlayUrl, QueuesTheLinkedTrackAndSkipsToIt) {

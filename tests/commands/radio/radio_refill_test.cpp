@@ -16,9 +16,11 @@ struct Radio {
   std::vector<std::string> uris;
 };
 
-// A recorded radio of `tracks` tracks (with an empty store), playing its item at `offset`.
-Radio PlayingRadio(RadioAccount& a, int tracks, int offset, bool is_playing = true) {
+// A recorded radio of `tracks` tracks (with an empty store), playing its item at `offset`;
+// with `legacy_context` the player names it spotify:user:<owner>:playlist:<id>.
+Radio PlayingRadio(RadioAccount& a, int tracks, int offset, bool is_playing = true, bool legacy_context = false) {
   emulator::WorldSetup s = a.Playing("setup:playlist:0", offset, is_playing);
+  s.playback->legacy_context = legacy_context;
   emulator::PlaylistSetup p;
   p.name = "Radio - autoradio";
   p.tracks = tracks;
@@ -94,10 +96,10 @@ TEST(RadioRefill, FiveHundredTracksPlayingTheHundredAndFirst) {
   ASSERT_GE(adds[0].size(), 12u);
   EXPECT_EQ(Calls(a, r),
             (std::vector<std::string>{
-                "GET /me/player/currently-playing", kItems, Page(0), Page(50), Page(100), "DELETE /playlists/R/items",
-                kItems, Page(100), "GET /recommendations?limit=95&seed_tracks=" + seeds, "POST /playlists/R/items",
-                "PUT /me/player/repeat?state=context", "GET /recommendations?limit=100&seed_tracks=" + adds[0][11],
-                "POST /playlists/R/items"}));
+                "GET /me/player/currently-playing?additional_types=episode", kItems, Page(0), Page(50), Page(100),
+                "DELETE /playlists/R/items", kItems, Page(100), "GET /recommendations?limit=95&seed_tracks=" + seeds,
+                "POST /playlists/R/items", "PUT /me/player/repeat?state=context",
+                "GET /recommendations?limit=100&seed_tracks=" + adds[0][11], "POST /playlists/R/items"}));
   // The hundred listened tracks go in one request, in playlist order.
   const auto removals = Removals(a);
   ASSERT_EQ(removals.size(), 1u);
@@ -116,6 +118,21 @@ TEST(RadioRefill, FiveHundredTracksPlayingTheHundredAndFirst) {
   EXPECT_EQ(a.random().draws().back().hi, 92) << "a draw over candidates 1 to c - 2";
 }
 
+TEST(RadioRefill, TheOlderContextFormThatNamesTheOwnerIsTheSameRadio) {
+  RadioAccount a;
+  const Radio r = PlayingRadio(a, 500, 100, true, true);
+  ASSERT_OK(a.commands().RefillRadio(a.ctx()));
+  const auto removals = Removals(a);
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_EQ(removals[0], Slice(r.uris, 0, 100));
+  const auto adds = Adds(a);
+  ASSERT_FALSE(adds.empty());
+  std::size_t added = 0;
+  for (const auto& batch : adds) added += batch.size();
+  EXPECT_EQ(a.emu().Playlist(r.id)->uris.size(), 400u + added);
+  EXPECT_EQ(a.emu().Player().context_uri, "spotify:user:" + a.emu().options().user_id + ":playlist:" + r.id);
+}
+
 TEST(RadioRefill, SizesAndPositionsDecideWhatIsRemovedAndAdded) {
   struct Case {
     std::string name;
@@ -129,11 +146,11 @@ TEST(RadioRefill, SizesAndPositionsDecideWhatIsRemovedAndAdded) {
     const Radio r = PlayingRadio(a, c.tracks, c.offset);
     ASSERT_OK(a.commands().RefillRadio(a.ctx()));
     const auto calls = Calls(a, r);
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"GET /me/player/currently-playing", kItems, Page(0), kItems, Page(0),
-                                        Only(a.Sent(), "GET", "/recommendations").at(0).method + " /recommendations?" +
-                                            Only(a.Sent(), "GET", "/recommendations").at(0).raw_query,
-                                        "POST /playlists/R/items", "PUT /me/player/repeat?state=context"}))
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "GET /me/player/currently-playing?additional_types=episode", kItems, Page(0), kItems, Page(0),
+                         Only(a.Sent(), "GET", "/recommendations").at(0).method + " /recommendations?" +
+                             Only(a.Sent(), "GET", "/recommendations").at(0).raw_query,
+                         "POST /playlists/R/items", "PUT /me/player/repeat?state=context"}))
         << c.name;
     EXPECT_TRUE(Removals(a).empty()) << c.name;
     const auto adds = Adds(a);

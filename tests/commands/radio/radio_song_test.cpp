@@ -323,17 +323,23 @@ TEST(RadioCommand, SeedsFromWhatPlaysOrFromARandomSavedTrack) {
     std::optional<std::int64_t> position;
   };
   const std::vector<Case> cases = {
-      {"playing", Case::Playing, {}, {"GET /me/player/currently-playing", "GET /recommendations"}, -1, std::nullopt},
+      {"playing",
+       Case::Playing,
+       {},
+       {"GET /me/player/currently-playing?additional_types=episode", "GET /recommendations"},
+       -1,
+       std::nullopt},
       {"paused",
        Case::Paused,
        {3},
-       {"GET /me/player/currently-playing", "GET /me/tracks?limit=10", "GET /recommendations"},
+       {"GET /me/player/currently-playing?additional_types=episode", "GET /me/tracks?limit=10", "GET /recommendations"},
        3,
        45000},
       {"nothing loaded",
        Case::Nothing,
        {9},
-       {"GET /me/player/currently-playing", "PUT /me/player", "GET /me/tracks?limit=10", "GET /recommendations"},
+       {"GET /me/player/currently-playing?additional_types=episode", "PUT /me/player", "GET /me/tracks?limit=10",
+        "GET /recommendations"},
        9,
        std::nullopt},
   };
@@ -397,7 +403,7 @@ TEST(RadioCommand, NoSavedTracksToFallBackOnIsAClearError) {
 namespace melko::radio_testing {
 namespace {
 
-TEST(RadioCommand, AnEpisodeOrALocalFilePlayingSeedsFromTheSavedTracks) {
+TEST(RadioCommand, ALocalFilePlayingSeedsFromTheSavedTracksAnEpisodeSaysItCannotSeed) {
   for (const std::string item :
        {R"({"type":"episode","id":"5Ylc8ZNOFT2IL3ukVjNJzr","uri":"spotify:episode:5Ylc8ZNOFT2IL3ukVjNJzr"})",
         R"({"type":"track","id":null,"is_local":true,"name":"Demo","uri":"spotify:local:a:b:Demo:100"})"}) {
@@ -410,10 +416,19 @@ TEST(RadioCommand, AnEpisodeOrALocalFilePlayingSeedsFromTheSavedTracks) {
     answer.body = R"({"timestamp":1,"is_playing":true,"progress_ms":0,"context":null,"item":)" + item + "}";
     a.emu().AddFault("GET", "/v1/me/player/currently-playing", answer);
     a.random().Push(4);
+    if (item.find("episode") != std::string::npos) {
+      // Nothing about an episode leads to songs: the radio says so and changes nothing.
+      auto radio = a.commands().Radio(a.ctx());
+      ASSERT_FALSE(radio.ok());
+      EXPECT_NE(radio.error().message().find("an episode cannot seed a radio"), std::string::npos);
+      EXPECT_EQ(a.Calls(true), std::vector<std::string>{"GET /me/player/currently-playing?additional_types=episode"});
+      EXPECT_FALSE(a.RadioFileExists());
+      continue;
+    }
     ASSERT_OK(a.commands().Radio(a.ctx()));
     auto calls = a.Calls(true);
     calls.resize(3);
-    EXPECT_EQ(calls[0], "GET /me/player/currently-playing");
+    EXPECT_EQ(calls[0], "GET /me/player/currently-playing?additional_types=episode");
     EXPECT_EQ(calls[1], "GET /me/tracks?limit=10") << "no device is woken: one is playing";
     EXPECT_EQ(calls[2], "GET /recommendations?limit=99&seed_tracks=" + a.emu().SavedTrackIds().at(4)) << item;
   }

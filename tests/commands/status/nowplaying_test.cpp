@@ -52,7 +52,8 @@ TEST(NowPlayingLine, ShowsGlyphTitleAndFirstArtist) {
       {"artists null", CurrentlyPlayingBody(null_artists, true), true, kPlaying + track_name},
       {"artists missing", CurrentlyPlayingBody(missing_artists, true), true, kPlaying + track_name},
       {"an artist without a name", CurrentlyPlayingBody(unnamed_artist, true), true, kPlaying + track_name},
-      {"an episode", Fixture("playback_state_episode.json"), true, std::string(kPlaying) + "Tape Machines"},
+      {"an episode", Fixture("playback_state_episode.json"), true,
+       std::string(kPlaying) + "Tape Machines - Studio Talk"},
       {"an advert", Fixture("playback_state_ad.json"), true, ""},
   };
   for (const auto& c : cases) {
