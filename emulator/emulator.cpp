@@ -332,7 +332,7 @@ Status Emulator::Start() {
   impl_->port = port;
   {
     std::lock_guard<std::mutex> lock(impl_->mu);
-    impl_->world.api_base = ApiUrl();
+    impl_->world.api_base = impl_->options.href_base.empty() ? ApiUrl() : impl_->options.href_base;
   }
   httplib::Server* raw = server.get();
   impl_->server = std::move(server);

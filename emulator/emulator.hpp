@@ -55,6 +55,9 @@ struct Options {
   // The catalogue served (for example Catalogue::Load of a world file); nullptr means the
   // built-in one, Catalogue::Standard().
   std::shared_ptr<const Catalogue> catalogue;
+  // Where the answers' hrefs and next links point, ending in "/" (for example a proxy in front
+  // of the emulator); "" means the emulator's own ApiUrl().
+  std::string href_base;
   // Time source for token expiry and playback progress; nullptr means the system clock.
   std::shared_ptr<const Clock> clock;
   // Seed for the random parts (tokens, codes, shuffle). Equal seeds give equal worlds.

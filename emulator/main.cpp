@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
   app.add_option("--world", world_file,
                  "Serve the catalogue of this world file (JSON, described in emulator/README.md) instead of the "
                  "built-in one");
+  app.add_option("--href-base", options.href_base,
+                 "Make the answers' hrefs and next links point at this address (ending in /, for example a proxy "
+                 "in front of the emulator) instead of <base>/v1/");
   std::string write_world;
   app.add_option("--write-world", write_world,
                  "Write the catalogue it would serve to this file as a world file, and exit");

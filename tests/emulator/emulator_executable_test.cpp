@@ -167,6 +167,18 @@ TEST(EmulatorExecutable, HelpDescribesStartingSeedingAndTheLog) {
   }
 }
 
+TEST(EmulatorExecutable, PointsItsHrefsAtAProxyInFrontOfIt) {
+  Process emulator({"--href-base", "http://127.0.0.1:9/proxy/", "--seed", "demo"});
+  const std::string base = emulator.FirstLine();
+  Http http(PortOf(base));
+  http.SetToken(http.Send("POST", "/_emulator/tokens", "{}").json["access_token"]);
+  const Answer page = http.Get("/v1/me/tracks?limit=2");
+  ASSERT_EQ(page.status, 200) << page.body;
+  EXPECT_EQ(page.json["next"], "http://127.0.0.1:9/proxy/me/tracks?offset=2&limit=2");
+  EXPECT_EQ(page.json["items"][0]["track"]["href"].get<std::string>().rfind("http://127.0.0.1:9/proxy/tracks/", 0), 0u);
+  EXPECT_EQ(emulator.Stop(SIGTERM), 0);
+}
+
 TEST(EmulatorExecutable, RefusesABadProfileAndATakenPort) {
   const auto bad = melko::testing::RunProcess({MELKO_EMULATOR_BINARY, "--profile", "enterprise"}, {});
   EXPECT_NE(bad.exit_code, 0);
