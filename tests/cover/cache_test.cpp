@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "support/melko_process.hpp"
 
@@ -107,6 +109,28 @@ TEST(CoverCache, WritesWholeFilesAndLeavesNoPartsBehind) {
     EXPECT_EQ(entry.path().string(), cache.PathFor("u"));
   }
   EXPECT_EQ(files, 1);
+}
+
+TEST(CoverCache, AReaderDuringRewritesSeesOneWholeFileOrTheOther) {
+  TempDir tmp;
+  const CoverCache cache(tmp.path() + "/covers");
+  const std::string a(300000, 'a');
+  const std::string b(200000, 'b');
+  ASSERT_TRUE(cache.Put("u", a));
+  std::atomic<bool> done{false};
+  int reads = 0, torn = 0;
+  std::thread reader([&] {
+    while (!done.load()) {
+      const auto got = cache.Get("u");
+      ++reads;
+      if (!got || (*got != a && *got != b)) ++torn;
+    }
+  });
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(cache.Put("u", i % 2 == 0 ? b : a));
+  done = true;
+  reader.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 }
 
 TEST(CoverCache, AnEmptyFolderHoldsNothingAndRefusesToStore) {
