@@ -364,11 +364,16 @@ std::string Emulator::AccountsUrl() const { return BaseUrl(); }
 const Options& Emulator::options() const { return impl_->options; }
 
 Emulator::Tokens Emulator::IssueTokens(std::chrono::seconds lifetime) {
+  return IssueTokensWithScopes(KnownScopes(), lifetime);
+}
+
+Emulator::Tokens Emulator::IssueTokensWithScopes(const std::vector<std::string>& scopes,
+                                                 std::chrono::seconds lifetime) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   World& w = impl_->world;
   w.now = impl_->Now();
   std::string scope;
-  for (const auto& s : KnownScopes()) scope += (scope.empty() ? "" : " ") + s;
+  for (const auto& s : scopes) scope += (scope.empty() ? "" : " ") + s;
   Tokens t;
   t.access_token = MintAccessToken(w, scope, lifetime);
   t.refresh_token = MintRefreshToken(w, scope, false);

@@ -138,6 +138,9 @@ class Emulator {
     std::string refresh_token;
   };
   Tokens IssueTokens(std::chrono::seconds lifetime = std::chrono::seconds(3600));
+  // The same with only `scopes` granted, as a login that asked for just those gets.
+  Tokens IssueTokensWithScopes(const std::vector<std::string>& scopes,
+                               std::chrono::seconds lifetime = std::chrono::seconds(3600));
   // Makes every refresh token answer invalid_grant "Refresh token revoked" (the user removed the app).
   void RevokeRefreshTokens();
   // With `enabled`, every refresh answers a new refresh token and revokes the one it used,

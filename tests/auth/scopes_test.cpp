@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "auth/login.hpp"
+#include "auth/token.hpp"
 #include "support/emulated_account.hpp"
 
 namespace melko::auth {
@@ -206,6 +207,46 @@ TEST(LoginScopes, AnEarlierLoginThatGrantedMoreStillWorks) {
   EXPECT_EQ(run.out, "[]\n");
   EXPECT_EQ(run.out.find("authorize"), std::string::npos);
   for (const auto& r : account.emu().Requests()) EXPECT_NE(r.path, "/authorize");
+}
+
+TEST(LoginScopes, AreEnoughForEveryCommandARadioARefillAndTheInterfaceReads) {
+  testing::EmulatedAccount account;
+  ASSERT_TRUE(account.emu().ApplySeed("demo").ok());
+  // A login that got exactly what melko asks for, no more.
+  const auto tokens = account.emu().IssueTokensWithScopes(Scopes());
+  const Token token{tokens.access_token, "Bearer", tokens.refresh_token, RealClock().Now().Plus(std::chrono::hours(1))};
+  account.home().dir().Write("config/melko/auth.json", *EncodeTokenFile(token));
+  const std::vector<std::vector<std::string>> runs = {
+      {"status"}, {"nowplaying"}, {"link"},     {"linkcontext"}, {"devices"},      {"like"},    {"unlike"},
+      {"next"},   {"next", "3"},  {"previous"}, {"seek", "f"},   {"volume", "up"}, {"shuffle"}, {"repeat"},
+      {"pause"},  {"play"},       {"radio"},    {"refillradio"}, {"clearradio"}};
+  for (const auto& args : runs) {
+    const auto run = account.RunMelko(args);
+    EXPECT_EQ((run.out + run.err).find("Insufficient client scope"), std::string::npos) << args[0] << ": " << run.err;
+  }
+  // What the interface reads besides.
+  commands::Commands& c = account.commands();
+  gctx::Context& ctx = account.ctx();
+  const std::string album = account.emu().catalogue().albums()[0].id;
+  const std::string artist = account.emu().catalogue().artists()[0].id;
+  const std::string playlist = account.emu().LibraryPlaylistIds().at(0);
+  auto failure = [](const auto& result) { return result.ok() ? std::string() : result.error().message(); };
+  EXPECT_EQ(failure(c.Playlists(ctx, 1)), "");
+  EXPECT_EQ(failure(c.PlaylistTracks(ctx, playlist, 1)), "");
+  EXPECT_EQ(failure(c.TrackList(ctx, 1)), "");
+  EXPECT_EQ(failure(c.UserAlbums(ctx, 1)), "");
+  EXPECT_EQ(failure(c.UserArtists(ctx, 1)), "");
+  EXPECT_EQ(failure(c.ArtistAlbums(ctx, artist, 1)), "");
+  EXPECT_EQ(failure(c.AlbumTracks(ctx, album, 1)), "");
+  EXPECT_EQ(failure(c.Search(ctx, "heart", 1)), "");
+  EXPECT_EQ(failure(c.GetQueue(ctx)), "");
+  EXPECT_EQ(failure(c.DeviceList(ctx)), "");
+  // Refused requests are only the player's own refusals, never a missing scope.
+  for (const auto& r : account.ApiRequests()) {
+    if (r.status == 403) {
+      EXPECT_EQ(r.path.rfind("/v1/me/player", 0), 0u) << r.method << " " << r.path;
+    }
+  }
 }
 
 }  // namespace
