@@ -11,6 +11,7 @@
 #include "auth/token_file.hpp"
 #include "auth/token_source.hpp"
 #include "base/escape.hpp"
+#include "base/file_lock.hpp"
 #include "base/files.hpp"
 #include "base/process.hpp"
 #include "gctx/log.hpp"
@@ -161,6 +162,39 @@ Result<std::unique_ptr<spotify::Client>> FirstLogin(const gctx::Context& ctx, co
 
 Result<std::unique_ptr<spotify::Client>> StoredLogin(const gctx::Context& ctx, LoginEnv& env,
                                                      std::shared_ptr<const OAuthClient> oauth,
+                                                     std::shared_ptr<const TokenFile> file);
+
+// One browser login at a time per configuration folder: a second one would find the callback
+// port taken. Another process's login is waited for (it may end with a stored token).
+Result<std::unique_ptr<spotify::Client>> BrowserLogin(const gctx::Context& ctx, const config::Values& values,
+                                                      LoginEnv& env, std::shared_ptr<const OAuthClient> oauth,
+                                                      std::shared_ptr<const TokenFile> file, bool replace) {
+  const std::string lock_path = config::MelkoPath(env.config_dir, "login.lock");
+  // Without a lock file (no melko folder) the login goes on: its save reports the folder.
+  auto lock = FileLock::TryAcquire(lock_path);
+  if (lock && !lock->held()) {
+    if (env.notes != nullptr) {
+      *env.notes << "Another melko is signing in (see the address it printed); waiting for it to finish.\n";
+      env.notes->flush();
+    }
+    auto waited = FileLock::Acquire(lock_path, kLoginWait + std::chrono::minutes(1));
+    if (!waited) return Error::Wrap("login: %w", waited.error());
+    if (!file->Absent()) {
+      auto client = StoredLogin(ctx, env, oauth, file);
+      if (!client) return client;
+      auto me = spotify::CurrentUser(**client, ctx);
+      if (!me) return me.error();
+      env.out << "You are logged in as: " << me->id << "\n";
+      env.out.flush();
+      return client;
+    }
+    if (!replace && !env.may_start_login) return Error(kNotSignedIn).set_reason(kNotSignedIn);
+  }
+  return FirstLogin(ctx, values, env, oauth, file);
+}
+
+Result<std::unique_ptr<spotify::Client>> StoredLogin(const gctx::Context& ctx, LoginEnv& env,
+                                                     std::shared_ptr<const OAuthClient> oauth,
                                                      std::shared_ptr<const TokenFile> file) {
   auto token = file->Load();
   if (!token) return token.error();
@@ -214,7 +248,27 @@ Result<std::unique_ptr<spotify::Client>> GetClient(const gctx::Context& ctx, con
   auto oauth = std::make_shared<const OAuthClient>(MakeOAuthConfig(values, env), std::make_shared<spotify::Transport>(),
                                                    env.clock);
   auto file = std::make_shared<const TokenFile>(TokenFilePath(env.config_dir));
-  auto client = file->Exists() ? StoredLogin(ctx, env, oauth, file) : FirstLogin(ctx, values, env, oauth, file);
+  // Anything at the token's place (a link loop, a folder) is read and reported, never signed
+  // in over; and a browser login starts only where a person is to complete it.
+  Result<std::unique_ptr<spotify::Client>> client = Error(kNotSignedIn).set_reason(kNotSignedIn);
+  if (!file->Absent()) {
+    client = StoredLogin(ctx, env, oauth, file);
+  } else if (env.may_start_login) {
+    client = BrowserLogin(ctx, values, env, oauth, file, false);
+  }
+  if (!client && client.error().reason() == kInvalidConfigText) PrintConfigHelp(env.out, env.config_dir, values.Port);
+  return client;
+}
+
+Result<std::unique_ptr<spotify::Client>> Login(const gctx::Context& ctx, const config::Values& values, LoginEnv& env) {
+  if (values.ClientId.empty() || !config::HasSecret(values) || values.Port.empty()) {
+    PrintConfigHelp(env.out, env.config_dir, values.Port);
+    return Error(kInvalidConfigText);
+  }
+  auto oauth = std::make_shared<const OAuthClient>(MakeOAuthConfig(values, env), std::make_shared<spotify::Transport>(),
+                                                   env.clock);
+  auto file = std::make_shared<const TokenFile>(TokenFilePath(env.config_dir));
+  auto client = BrowserLogin(ctx, values, env, oauth, file, true);
   if (!client && client.error().reason() == kInvalidConfigText) PrintConfigHelp(env.out, env.config_dir, values.Port);
   return client;
 }

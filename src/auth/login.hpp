@@ -31,7 +31,14 @@ struct LoginEnv {
   std::string api_base;                                // the Web API base ending in "/"
   const Clock& clock = RealClock();
   std::function<Status(const std::string& url)> open_browser;  // default: xdg-open without waiting
+  // A person is there to sign in (a terminal, or `melko login`): only then may a browser login
+  // start. Without one, a missing token is the failure kNotSignedIn.
+  bool may_start_login = false;
+  std::ostream* notes = nullptr;  // where a login waiting for another one says so (stderr)
 };
+
+// The reason (and text) of the failure when there is no stored login and no person to sign in.
+inline constexpr const char* kNotSignedIn = "not signed in: run melko login";
 
 // The accounts base from $MELKO_ACCOUNTS_URL, else Spotify's.
 std::string DefaultAccountsBase();
@@ -42,6 +49,10 @@ Status OpenWithXdgOpen(const std::string& url);
 // configuration help and fails with "\nINVALID CONFIG".
 Result<std::unique_ptr<spotify::Client>> GetClient(const gctx::Context& ctx, const config::Values& values,
                                                    LoginEnv& env);
+
+// `melko login`: a browser login whether or not a token is stored, replacing it once done. When
+// another melko is signing in already, says so on `notes` and waits for that login instead.
+Result<std::unique_ptr<spotify::Client>> Login(const gctx::Context& ctx, const config::Values& values, LoginEnv& env);
 
 // The path of the token file.
 std::string TokenFilePath(const std::string& config_dir);

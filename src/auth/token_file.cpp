@@ -1,6 +1,9 @@
 #include "auth/token_file.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "base/files.hpp"
@@ -23,6 +26,11 @@ Error SaveFailed(const Error& cause) {
 }  // namespace
 
 bool TokenFile::Exists() const { return PathExists(path_); }
+
+bool TokenFile::Absent() const {
+  struct stat st {};
+  return lstat(path_.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
 
 Result<Token> TokenFile::Load() const {
   auto text = ReadFile(path_);

@@ -17,6 +17,8 @@ class TokenFile {
 
   const std::string& path() const { return path_; }
   bool Exists() const;
+  // Nothing at all at the path (not even a link): only then is there no stored login.
+  bool Absent() const;
   // Reads and decodes the file; errors name the path.
   Result<Token> Load() const;
   // Replaces the file (owner-only) and removes copies an interrupted write left beside it.

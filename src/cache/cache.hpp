@@ -34,7 +34,7 @@ using Producer = std::function<Result<std::string>()>;
 
 // The cache file's name inside the temporary folder, and its mode.
 inline constexpr std::string_view kFileName = "melko.cache";
-inline constexpr mode_t kFileMode = 0640;
+inline constexpr mode_t kFileMode = 0600;
 
 // Where a cache meets the outside world. The defaults are the real ones; tests pass their own.
 struct CacheOptions {

@@ -80,6 +80,7 @@ CommandEntry DevicesCommand();
 CommandEntry LikeCommand();
 CommandEntry LinkCommand();
 CommandEntry LinkContextCommand();
+CommandEntry LoginCommand();
 CommandEntry MprisCommand();
 CommandEntry MuteCommand();
 CommandEntry NextCommand();

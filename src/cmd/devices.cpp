@@ -9,7 +9,7 @@ CommandEntry DevicesCommand() {
       .short_help = "Prints out devices",
       .long_help = "Prints out devices",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Devices(in.ctx); },
   };
 }

@@ -9,7 +9,7 @@ CommandEntry PlayUrlCommand() {
       .short_help = "Plays song from provided url",
       .long_help = "Plays song from provided url",
       .rule = ArgRule::ExactlyOne,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.PlayUrl(in.ctx, in.args); },
   };
 }

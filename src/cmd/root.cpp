@@ -68,12 +68,12 @@ bool IsKnownCommand(const std::string& word) {
 
 const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
-      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(), LikeCommand(),      LinkCommand(),
-      LinkContextCommand(), MprisCommand(),      MuteCommand(),    NextCommand(),      NowPlayingCommand(),
-      PauseCommand(),       PlayCommand(),       PlayUrlCommand(), PreviousCommand(),  RadioCommand(),
-      RefillRadioCommand(), RepeatCommand(),     SeekCommand(),    SetDeviceCommand(), ShuffleCommand(),
-      StatusCommand(),      TogglePlayCommand(), TracksCommand(),  TuiCommand(),       UnlikeCommand(),
-      UnmuteCommand(),      VolumeCommand(),
+      ClearRadioCommand(),  CompletionCommand(),  DevicesCommand(),    LikeCommand(),    LinkCommand(),
+      LinkContextCommand(), LoginCommand(),       MprisCommand(),      MuteCommand(),    NextCommand(),
+      NowPlayingCommand(),  PauseCommand(),       PlayCommand(),       PlayUrlCommand(), PreviousCommand(),
+      RadioCommand(),       RefillRadioCommand(), RepeatCommand(),     SeekCommand(),    SetDeviceCommand(),
+      ShuffleCommand(),     StatusCommand(),      TogglePlayCommand(), TracksCommand(),  TuiCommand(),
+      UnlikeCommand(),      UnmuteCommand(),      VolumeCommand(),
   };
   return table;
 }
@@ -252,8 +252,17 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
   const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
-  // A login that is gone ends every command alike, as a failed login at start-up does.
-  if (commands::isLoginGone(result.error())) {
+  // Without a login and nobody to sign in, status and nowplaying stay as silent as on any
+  // other failure (a bar shows nothing), but say why under --verbose; the rest say so.
+  if (commands::isNotSignedIn(result.error())) {
+    if (entry->kind != Kind::Silent || verbose) {
+      run.err << result.error().message() << "\n";
+      run.err.flush();
+    }
+    return kExitError;
+  }
+  // A login that failed or is gone ends every command alike, as a failed login at start-up does.
+  if (commands::isLoginFailure(result.error())) {
     run.err << result.error().message() << "\n";
     run.err.flush();
     return kExitLogin;

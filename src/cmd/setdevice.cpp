@@ -10,7 +10,7 @@ CommandEntry SetDeviceCommand() {
       .short_help = "Shows tui to pick active device",
       .long_help = "Allows setting or changing the active spotify device, shown in a tui",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return tui::StartTea(in.ctx, in.commands, "devices"); },
   };
 }

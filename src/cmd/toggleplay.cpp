@@ -9,7 +9,7 @@ CommandEntry TogglePlayCommand() {
       .short_help = "Toggles the play state of spotify",
       .long_help = "If you are playing a song it will pause and if a song is paused it will play",
       .rule = ArgRule::Any,
-      .kind = Kind::Silent,
+      .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.TogglePlay(in.ctx); },
   };
 }

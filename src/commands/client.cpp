@@ -1,6 +1,7 @@
 // The lazily created, authorised client shared by every operation.
 #include "spotify/client.hpp"
 
+#include <iostream>
 #include <mutex>
 
 #include "auth/login.hpp"
@@ -13,18 +14,43 @@
 
 namespace melko::commands {
 
+namespace {
+
+// Marks a failure of signing in as such, so that it ends a command with the login status
+// wherever it comes up.
+constexpr const char* kLoginFailed = "LOGIN_FAILED";
+
+Error AsLoginFailure(Error err) {
+  if (err.reason() != auth::kNotSignedIn && err.reason() != auth::kInvalidGrant) err.set_reason(kLoginFailed);
+  return err;
+}
+
+}  // namespace
+
 Status Commands::SignIn() {
   std::unique_lock lock(mu);
   if (cl) return {};
-  auto client = connectClient();
-  if (!client) return client.error();
+  auto client = connectClient(false);
+  if (!client) return AsLoginFailure(client.error());
   cl = std::move(*client);
+  return {};
+}
+
+Status Commands::Login() {
+  std::unique_lock lock(mu);
+  auto client = connectClient(true);
+  if (!client) {
+    fatal_(2, client.error().message());
+    std::abort();  // a fatal handler never returns
+  }
+  cl = std::move(*client);
+  user.clear();
   return {};
 }
 
 spotify::Client& Commands::Client() {
   if (auto signed_in = SignIn(); !signed_in) {
-    fatal_(2, signed_in.error().message());
+    fatal_(isNotSignedIn(signed_in.error()) ? 1 : 2, signed_in.error().message());
     std::abort();  // a fatal handler never returns
   }
   std::shared_lock lock(mu);
@@ -47,7 +73,7 @@ Result<std::string> Commands::User() {
   return user;
 }
 
-Result<std::unique_ptr<spotify::Client>> Commands::connectClient() {
+Result<std::unique_ptr<spotify::Client>> Commands::connectClient(bool login) {
   auth::LoginEnv env{
       .out = out_,
       .fatal = fatal_,
@@ -56,13 +82,20 @@ Result<std::unique_ptr<spotify::Client>> Commands::connectClient() {
       .api_base = settings_.api_base,
       .clock = *settings_.clock,
       .open_browser = settings_.open_browser,
+      .may_start_login = settings_.at_terminal,
+      .notes = &std::cerr,
   };
-  auto client = auth::GetClient(Context, config::ProcessValues(), env);
+  auto client = login ? auth::Login(Context, config::ProcessValues(), env)
+                      : auth::GetClient(Context, config::ProcessValues(), env);
   if (!client) return client.error();
   (*client)->UseFacts(facts_);
   return client;
 }
 
 bool isLoginGone(const Error& err) { return err.reason() == auth::kInvalidGrant; }
+
+bool isLoginFailure(const Error& err) { return err.reason() == kLoginFailed || isLoginGone(err); }
+
+bool isNotSignedIn(const Error& err) { return err.reason() == auth::kNotSignedIn; }
 
 }  // namespace melko::commands

@@ -1,5 +1,7 @@
 #include "commands/commands.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,10 +38,15 @@ Settings DefaultSettings() {
   const auto config_dir = config::UserConfigDir(env);
   return {
       // Start-up refuses to run a command when there is no configuration folder at all.
-      .config_dir = config_dir ? *config_dir : "",  .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
-      .cover_dir = cover::DefaultCacheDir(env),     .api_base = spotify::DefaultApiBase(),
-      .accounts_base = auth::DefaultAccountsBase(), .open_browser = auth::OpenWithXdgOpen,
-      .clock = std::make_shared<SystemClock>(),     .random = std::make_shared<SystemRandom>(),
+      .config_dir = config_dir ? *config_dir : "",
+      .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
+      .cover_dir = cover::DefaultCacheDir(env),
+      .api_base = spotify::DefaultApiBase(),
+      .accounts_base = auth::DefaultAccountsBase(),
+      .open_browser = auth::OpenWithXdgOpen,
+      .clock = std::make_shared<SystemClock>(),
+      .random = std::make_shared<SystemRandom>(),
+      .at_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1,
   };
 }
 

@@ -68,6 +68,9 @@ struct Settings {
   std::function<Status(const std::string& url)> open_browser;
   std::shared_ptr<const Clock> clock;
   std::shared_ptr<Random> random;
+  // A person sits at a terminal (standard input and output): only then does a missing login
+  // start the browser login. `melko login` starts it anyway.
+  bool at_terminal = false;
 };
 
 // The settings of this process: its environment, the real services, clock and randomness.
@@ -87,6 +90,9 @@ class Commands {
   // already has. A failure comes back as the error, the process goes on: the interface signs
   // in this way before it takes the screen, so no thread ever ends the process under it.
   melko::Status SignIn();
+  // `melko login`: a new browser login (or the one another melko has under way), kept for
+  // the rest of the process. Ends the process on failure, as any failed login does.
+  melko::Status Login();
   // The authorised client, created (and logged in) on first use. A login that fails here
   // ends the process through the fatal handler, so call SignIn() first where that must not
   // happen.
@@ -203,7 +209,7 @@ class Commands {
   TaskPool& Workers() { return *workers_; }
 
  private:
-  Result<std::unique_ptr<spotify::Client>> connectClient();
+  Result<std::unique_ptr<spotify::Client>> connectClient(bool login);
 
   std::ostream& out_;
   FatalHandler fatal_;
@@ -232,6 +238,11 @@ bool IsNothingToDo(const Error& err);
 // A request failed because the stored login is gone for good (the service refused the
 // refresh token): the failure of a login, whatever the command.
 bool isLoginGone(const Error& err);
+// The failure of SignIn(): a login that could not be done or reused. The commands end with
+// the login status for it, whatever their kind.
+bool isLoginFailure(const Error& err);
+// No stored login, and nobody at a terminal to sign in: "not signed in: run melko login".
+bool isNotSignedIn(const Error& err);
 
 // The refusal of a radio operation that would not wait for another one to finish.
 bool IsRadioBusy(const Error& err);

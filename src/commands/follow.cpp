@@ -4,6 +4,7 @@
 // local clock.
 #include <algorithm>
 
+#include "base/escape.hpp"
 #include "commands/commands.hpp"
 #include "commands/status.hpp"
 
@@ -47,7 +48,7 @@ melko::Status Commands::Follow(gctx::Context& ctx, const NowRenderer& render, co
       }
     }
     // Until the first answer the line is the empty form; after a failure the last line stays.
-    const std::string line = state ? render(state->At(now)) : (printed ? *printed : std::string());
+    const std::string line = state ? ReplaceUnsafe(render(state->At(now))) : (printed ? *printed : std::string());
     if (!printed || line != *printed) {
       out_ << line << '\n';
       out_.flush();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/escape.hpp"
+
 namespace melko::commands {
 namespace {
 
@@ -70,13 +72,9 @@ std::size_t SequenceBytes(unsigned char lead) {
   return 1;
 }
 
-// Control characters (a line break in a title) would break the one-line output.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  return text;
-}
+// Control characters (a line break in a title, an escape sequence, a bidi override) would break
+// the one-line output or act on the terminal.
+std::string OneLine(const std::string& text) { return ReplaceUnsafe(text); }
 
 }  // namespace
 

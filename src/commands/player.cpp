@@ -3,6 +3,7 @@
 #include "spotify/player.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/escape.hpp"
 #include "commands/commands.hpp"
 #include "commands/radio_internal.hpp"
 #include "spotify/catalog.hpp"
@@ -88,6 +90,12 @@ std::optional<std::string> LinkPath(const std::string& text) {
   if (path_start == std::string::npos) return std::string();
   const auto path_end = text.find_first_of("?#", path_start);
   return text.substr(path_start, path_end == std::string::npos ? std::string::npos : path_end - path_start);
+}
+
+// Spotify ids are base 62; anything else would be sent as part of a URI.
+bool IsSpotifyId(const std::string& id) {
+  return !id.empty() && id.size() <= 64 &&
+         std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 std::vector<std::string> SplitPath(const std::string& path) {
@@ -287,16 +295,29 @@ melko::Status Commands::Next(gctx::Context& ctx, int amount) {
 
 melko::Status Commands::PlayUrl(gctx::Context& ctx, const std::vector<std::string>& args) {
   const std::string link = args.empty() ? "" : args[0];
-  const auto path = LinkPath(link);
-  if (!path) {
-    return Error("playurl: \"" + link + "\" is not a link; expected one such as https://open.spotify.com/track/<id>");
+  constexpr std::string_view kExpected =
+      "; expected a track's link or URI, such as https://open.spotify.com/track/<id> or spotify:track:<id>";
+  // A Spotify URI or open link (with its language piece or sharing query), else any link
+  // whose path names the track third, as /track/<id> does.
+  std::string uri;
+  if (const auto parts = spotify::SplitUri(link)) {
+    if (parts->type != "track" && parts->type != "episode") {
+      return Error("playurl: \"" + EscapeControls(link) + "\" is a " + EscapeControls(parts->type) + ", not a track" +
+                   std::string(kExpected));
+    }
+    if (!IsSpotifyId(parts->id)) {
+      return Error("playurl: \"" + EscapeControls(link) + "\" holds no valid id" + std::string(kExpected));
+    }
+    uri = "spotify:" + parts->type + ":" + parts->id;
+  } else {
+    const auto path = LinkPath(link);
+    if (!path) return Error("playurl: \"" + EscapeControls(link) + "\" is not a link" + std::string(kExpected));
+    const auto pieces = SplitPath(*path);
+    if (pieces.size() < 3 || !IsSpotifyId(pieces[2])) {
+      return Error("playurl: \"" + EscapeControls(link) + "\" names no track" + std::string(kExpected));
+    }
+    uri = TrackUri(pieces[2]);
   }
-  const auto pieces = SplitPath(*path);
-  if (pieces.size() < 3 || pieces[2].empty()) {
-    return Error("playurl: \"" + link +
-                 "\" names no track; expected a link such as https://open.spotify.com/track/<id>");
-  }
-  const std::string uri = TrackUri(pieces[2]);
   auto queued = spotify::PlayerQueueAdd(Client(), ctx, uri);
   if (queued) return spotify::PlayerNext(Client(), ctx);
   if (!isNoActiveError(queued.error())) return queued;

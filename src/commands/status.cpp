@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "base/escape.hpp"
 #include "cache/cache.hpp"
 #include "commands/commands.hpp"
 #include "commands/now_template.hpp"
@@ -53,6 +54,8 @@ std::string FormatSong(const spotify::CurrentlyPlaying& current) {
 // so a cache hit never logs in or connects.
 static cache::Producer StateProducer(Commands& commands, gctx::Context& ctx) {
   return [&commands, &ctx]() -> Result<std::string> {
+    // A bar's poll must not end the process: a failed sign-in is this answer's failure.
+    if (auto signed_in = commands.SignIn(); !signed_in) return signed_in.error();
     auto state = spotify::PlayerState(commands.Client(), ctx);
     if (!state) return state.error();
     // Nothing loaded (204): the empty form, cached like any other answer.
@@ -74,13 +77,14 @@ Result<std::string> Commands::FormatState(const spotify::PlaybackState& state) {
 
 melko::Status Commands::NowPlaying(gctx::Context& ctx) {
   const cache::Producer produce = [&]() -> Result<std::string> {
+    if (auto signed_in = SignIn(); !signed_in) return signed_in.error();
     auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
     if (!current) return current.error();
     return *current ? FormatSong(**current) : std::string();
   };
   auto line = StatusCache(settings_).GetOrDo(kNowPlayingKey, produce, kStatusLifetime);
   if (!line) return line.error();
-  out_ << *line << '\n';
+  out_ << ReplaceUnsafe(*line) << '\n';
   return {};
 }
 
@@ -106,7 +110,7 @@ Result<NowState> Commands::CurrentState(gctx::Context& ctx, bool fresh) {
 melko::Status Commands::NowPlayingFormat(gctx::Context& ctx, const NowTemplate& format) {
   auto now = CurrentState(ctx);
   if (!now) return now.error();
-  out_ << format.Render(*now) << '\n';
+  out_ << ReplaceUnsafe(format.Render(*now)) << '\n';
   return {};
 }
 
@@ -118,7 +122,7 @@ melko::Status Commands::StatusWaybar(gctx::Context& ctx) {
 }
 
 melko::Status Commands::PrintPlaying(const spotify::CurrentlyPlaying& current) {
-  out_ << FormatSong(current) << '\n';
+  out_ << ReplaceUnsafe(FormatSong(current)) << '\n';
   return {};
 }
 

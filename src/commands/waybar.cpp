@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/escape.hpp"
 #include "base/json_writer.hpp"
 
 namespace melko::commands {
@@ -29,12 +30,13 @@ std::string EscapeMarkup(const std::string& text) {
 
 std::string Tooltip(const NowState& now) {
   if (!now.has_item) return "";
-  std::string tip = now.title;
+  // One line per field: the names themselves break no line.
+  std::string tip = ReplaceUnsafe(now.title);
   std::string by;
   for (const auto& artist : now.artists) by += (by.empty() ? "" : ", ") + artist;
-  if (!by.empty()) tip += "\n" + by;
-  if (!now.album.empty()) tip += "\n" + now.album;
-  if (!now.device.empty()) tip += "\n" + now.device;
+  if (!by.empty()) tip += "\n" + ReplaceUnsafe(by);
+  if (!now.album.empty()) tip += "\n" + ReplaceUnsafe(now.album);
+  if (!now.device.empty()) tip += "\n" + ReplaceUnsafe(now.device);
   return tip;
 }
 
@@ -42,7 +44,7 @@ std::string Tooltip(const NowState& now) {
 
 std::string WaybarLine(const NowState& now) {
   OrderedJson line = OrderedJson::object();
-  line["text"] = EscapeMarkup(NowLine(now));
+  line["text"] = EscapeMarkup(ReplaceUnsafe(NowLine(now)));
   line["tooltip"] = EscapeMarkup(Tooltip(now));
   line["class"] = now.StateName();
   line["percentage"] =

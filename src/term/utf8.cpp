@@ -1,5 +1,7 @@
 #include "term/utf8.hpp"
 
+#include "base/escape.hpp"
+
 namespace melko::term {
 
 std::size_t SequenceLength(unsigned char lead) {
@@ -68,21 +70,6 @@ std::string EncodeRune(char32_t rune) {
   return out;
 }
 
-std::string Printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const DecodedRune r = DecodeRune(text.substr(pos));
-    const bool control = r.rune < 0x20 || (r.rune >= 0x7f && r.rune < 0xa0);
-    if (!r.valid || control) {
-      AppendRune(out, kReplacementChar);
-    } else {
-      out.append(text.substr(pos, r.size));
-    }
-    pos += r.size == 0 ? 1 : r.size;
-  }
-  return out;
-}
+std::string Printable(std::string_view text) { return ReplaceUnsafe(text); }
 
 }  // namespace melko::term

@@ -24,10 +24,10 @@ DecodedRune DecodeRune(std::string_view text);
 // The number of bytes a sequence starting with `lead` claims (1 for ASCII and stray bytes).
 std::size_t SequenceLength(unsigned char lead);
 
-// `text` safe to draw: control characters (C0, DEL, C1, so escape sequences too) and invalid bytes
-// become U+FFFD, so that text from outside can neither restyle the screen nor break its lines. Every
-// text the list draws from its entries goes through here, and programs pass outside text in titles and
-// messages through it too.
+// `text` safe to draw: control characters (C0, DEL, C1, so escape sequences too), bidirectional
+// controls and invalid bytes become U+FFFD (ReplaceUnsafe of melko's base), so that text from outside can neither
+// restyle the screen nor break its lines. Every text the list draws from its entries goes through here, and programs
+// pass outside text in titles and messages through it too.
 std::string Printable(std::string_view text);
 
 // Appends the UTF-8 encoding of `rune` to `out`.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "auth/token.hpp"
+#include "base/file_lock.hpp"
 #include "config/values.hpp"
 #include "spotify/client.hpp"
 #include "support/emulated_account.hpp"
@@ -216,15 +217,21 @@ class AuthFirstLogin : public ::testing::Test {
     return o;
   }
 
-  testing::ProcessResult Login(const std::string& mode, const std::vector<std::string>& args = {"devices"}) {
+  std::map<std::string, std::string> Env(const std::string& mode = "follow") const {
     auto env = account_.MelkoEnv();
     env["PATH"] = account_.home().root() + "/bin:" + env["PATH"];
     env["FAKE_BROWSER_MODE"] = mode;
     env["FAKE_BROWSER_OUT"] = account_.home().root() + "/browser";
+    return env;
+  }
+
+  testing::ProcessResult Login(const std::string& mode, const std::vector<std::string>& args = {"login"}) {
     std::vector<std::string> argv{MELKO_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return testing::RunProcess(argv, env);
+    return testing::RunProcess(argv, Env(mode));
   }
+
+  bool BrowserOpened() const { return account_.home().dir().Exists("browser.status"); }
 
   std::string Browser() const { return account_.home().dir().Read("browser"); }
   std::string BrowserStatus() const { return account_.home().dir().Read("browser.status"); }
@@ -253,14 +260,108 @@ TEST_F(AuthFirstLogin, BrowserApprovalCompletesTheLoginAndTheCommandRuns) {
     EXPECT_EQ(r.out.find(unused), std::string::npos) << unused;
   }
   EXPECT_NE(r.out.find("\nYou are logged in as: ada\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("[]"), std::string::npos) << "devices ran after the login";
   EXPECT_EQ(Browser(), "Login Completed!");
   EXPECT_EQ(FileMode(account_.home().MelkoDir() + "/auth.json"), 0600u);
 
   // The next run reuses the token without a browser.
-  auto again = Login("follow");
+  auto again = Login("follow", {"devices"});
   EXPECT_EQ(again.exit_code, 0);
-  EXPECT_EQ(again.out.find("authorize"), std::string::npos);
+  EXPECT_EQ(again.out, "[]\n");
+}
+
+// A bar, a timer or a script has nobody to sign in: with no stored login, status and
+// nowplaying end with status 1 and say nothing (why, under --verbose), every other command says
+// "not signed in: run melko login"; nothing goes to standard output and no browser opens. An
+// oversized cache file changes none of that, and a link loop at auth.json is reported, never
+// signed in over.
+TEST_F(AuthFirstLogin, WithoutATerminalNoCommandStartsALogin) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;  // "" : nothing on standard error
+  };
+  const Case cases[] = {
+      {{"status"}, 1, ""},
+      {{"nowplaying"}, 1, ""},
+      {{"status", "--format", "waybar"}, 1, ""},
+      {{"--verbose", "status"}, 1, "not signed in: run melko login"},
+      {{"next"}, 1, "not signed in: run melko login"},
+      {{"devices"}, 1, "not signed in: run melko login"},
+      {{"link"}, 1, "not signed in: run melko login"},
+      {{"radio"}, 1, "not signed in: run melko login"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto r = Login("follow", c.args);
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(BrowserOpened());
+  }
+
+  // A cache file past the size melko reads is a miss, and a miss still does not sign in.
+  account_.home().dir().Write("tmp/melko.cache", std::string(std::size_t{2} << 20, '{'));
+  const auto big = Login("follow", {"status"});
+  EXPECT_EQ(big.exit_code, 1) << big.err;
+  EXPECT_EQ(big.out, "");
+  EXPECT_FALSE(BrowserOpened());
+
+  // Something is at auth.json that cannot be read: reported as it is, not signed in over,
+  // with or without a terminal.
+  std::filesystem::create_symlink("auth.json", account_.home().MelkoDir() + "/auth.json");
+  for (const std::string command : {"status", "next"}) {
+    const auto loop = Login("follow", {command});
+    EXPECT_EQ(loop.exit_code, 2) << command << ": " << loop.err;
+    EXPECT_EQ(loop.out, "") << command;
+    EXPECT_NE(loop.err.find("auth.json"), std::string::npos) << loop.err;
+  }
+  const auto at_terminal = testing::RunInTerminal({MELKO_BINARY, "next"}, Env());
+  EXPECT_EQ(at_terminal.exit_code, 2) << at_terminal.out;
+  EXPECT_EQ(at_terminal.out.find("authorize"), std::string::npos) << at_terminal.out;
+  EXPECT_FALSE(BrowserOpened());
+}
+
+// Where a person is, the login goes on: `melko login`, or any command, in a terminal.
+TEST_F(AuthFirstLogin, AtATerminalLoginAndTheFirstCommandSignIn) {
+  const auto login = testing::RunInTerminal({MELKO_BINARY, "login"}, Env());
+  EXPECT_EQ(login.exit_code, 0) << login.out;
+  EXPECT_NE(login.out.find("/authorize?client_id="), std::string::npos) << login.out;
+  EXPECT_NE(login.out.find("You are logged in as: ada"), std::string::npos) << login.out;
+  EXPECT_EQ(Browser(), "Login Completed!");
+  ASSERT_TRUE(account_.home().dir().Exists("config/melko/auth.json"));
+
+  std::filesystem::remove(account_.home().MelkoDir() + "/auth.json");
+  std::filesystem::remove(account_.home().root() + "/browser.status");
+  const auto devices = testing::RunInTerminal({MELKO_BINARY, "devices"}, Env());
+  EXPECT_EQ(devices.exit_code, 0) << devices.out;
+  EXPECT_NE(devices.out.find("You are logged in as: ada"), std::string::npos) << devices.out;
+  EXPECT_NE(devices.out.find("[]"), std::string::npos) << devices.out;
+  EXPECT_TRUE(BrowserOpened());
+}
+
+// A second login while one is under way would find the callback port taken: it says that
+// another melko is signing in, waits for it, and ends with that login.
+TEST_F(AuthFirstLogin, ASecondLoginWaitsForTheOneUnderWay) {
+  std::optional<FileLock> held;
+  {
+    auto lock = FileLock::Acquire(account_.home().MelkoDir() + "/login.lock", std::chrono::seconds(1));
+    ASSERT_TRUE(lock.ok()) << lock.error().message();
+    held.emplace(std::move(*lock));
+  }
+  testing::ProcessResult second;
+  std::thread waiter([&] { second = Login("follow"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  account_.WriteToken();  // the first login is done
+  held.reset();
+  waiter.join();
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_NE(second.err.find("Another melko is signing in"), std::string::npos) << second.err;
+  EXPECT_NE(second.out.find("You are logged in as: ada"), std::string::npos) << second.out;
+  EXPECT_FALSE(BrowserOpened()) << "no second browser";
 }
 
 TEST_F(AuthFirstLogin, RefusedOrForgedCallbacksGet403AndStatusOne) {
@@ -294,7 +395,7 @@ TEST(AuthFirstLoginDenied, AccessDeniedGets403AndStatusOne) {
   auto env = account.MelkoEnv();
   env["PATH"] = bin + ":" + env["PATH"];
   env["FAKE_BROWSER_OUT"] = account.home().root() + "/browser";
-  auto r = testing::RunProcess({MELKO_BINARY, "devices"}, env);
+  auto r = testing::RunProcess({MELKO_BINARY, "login"}, env);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("spotify: auth failed - access_denied"), std::string::npos) << r.err;
   EXPECT_EQ(account.home().dir().Read("browser"), "Couldn't get token\n");
@@ -308,7 +409,7 @@ TEST_F(AuthFirstLogin, MissingMelkoFolderStopsWithFailedToSaveAuth) {
   env["CLIENT_ID"] = account_.emu().options().client_id;
   env["CLIENT_SECRET"] = account_.emu().options().client_secret;
   env["PORT"] = std::to_string(port_);
-  auto r = testing::RunProcess({MELKO_BINARY, "devices"}, env);
+  auto r = testing::RunProcess({MELKO_BINARY, "login"}, env);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("FAILED TO SAVE AUTH"), std::string::npos) << r.err;
 }

@@ -30,7 +30,7 @@ TEST(AuthCallbackEscape, EscapeSequencesSentToTheCallbackComeOutEscaped) {
   env["PATH"] = bin + ":" + env["PATH"];
   env["FAKE_BROWSER_OUT"] = account.home().root() + "/browser";
 
-  auto r = testing::RunProcess({MELKO_BINARY, "devices"}, env);
+  auto r = testing::RunProcess({MELKO_BINARY, "login"}, env);
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_EQ(account.home().dir().Read("browser"), "Couldn't get token\n");
   EXPECT_NE(r.err.find("Got request for: /favicon\\x1b]0;owned\\x07.ico\n"), std::string::npos) << r.err;

@@ -200,7 +200,7 @@ TEST_F(CacheFile, IsCompactJsonWithLocalTimesAndEscapedText) {
   }
 }
 
-TEST_F(CacheFile, IsWrittenWithMode0640WhateverTheUmask) {
+TEST_F(CacheFile, IsWrittenWithMode0600WhateverTheUmask) {
   for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}, mode_t{0777}}) {
     SCOPED_TRACE(mask);
     unlink(Root().c_str());
@@ -208,7 +208,7 @@ TEST_F(CacheFile, IsWrittenWithMode0640WhateverTheUmask) {
     const auto stored = MakeCache().Put("state", "x", kLifetime);
     umask(old);
     ASSERT_TRUE(stored.ok());
-    EXPECT_EQ(LStat(Root()).st_mode & 07777, 0640u);
+    EXPECT_EQ(LStat(Root()).st_mode & 07777, 0600u) << "the cache tells what the user plays: owner only";
   }
 }
 

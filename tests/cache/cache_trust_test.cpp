@@ -88,7 +88,7 @@ TEST_F(CacheTrust, PlantedFilesAreNeverFollowedOrTrusted) {
       EXPECT_TRUE(S_ISREG(st.st_mode));
       EXPECT_EQ(st.st_uid, geteuid());
       EXPECT_EQ(st.st_nlink, 1u);
-      EXPECT_EQ(st.st_mode & 07777, 0640u);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
       auto entries = DecodeEntries(dir.Read("melko.cache"));
       ASSERT_TRUE(entries.ok());
       const Entries want{{"state", {StartTime().Plus(kLifetime), "produced"}}};

@@ -20,9 +20,10 @@ TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
     EXPECT_EQ(r.exit_code, 0) << args[0];
     EXPECT_NE(r.out.find("borwse library"), std::string::npos);
     for (const char* name :
-         {"clearradio", "devices",    "like",     "link",  "linkcontext", "mute",   "next",   "nowplaying", "pause",
-          "play",       "playurl",    "previous", "radio", "refillradio", "repeat", "seek",   "setdevice",  "shuffle",
-          "status",     "toggleplay", "tracks",   "tui",   "unlike",      "unmute", "volume", "help"}) {
+         {"clearradio",  "devices",    "like",   "link",      "linkcontext", "login",    "mute",
+          "next",        "nowplaying", "pause",  "play",      "playurl",     "previous", "radio",
+          "refillradio", "repeat",     "seek",   "setdevice", "shuffle",     "status",   "toggleplay",
+          "tracks",      "tui",        "unlike", "unmute",    "volume",      "help"}) {
       EXPECT_NE(r.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
     }
     EXPECT_EQ(r.out.find("completion"), std::string::npos) << "completion is hidden";
@@ -121,7 +122,7 @@ TEST(CmdConfig, CompletionNeedsNoConfigurationButOtherCommandsLoadIt) {
 TEST(CmdConfig, FailingSecretCommandStopsWithStatusTwo) {
   MelkoHome home;
   home.WriteConfig("client_id: id\nclient_secret_cmd: false\nport: 8888\n");
-  auto r = home.Run({"pause"});
+  auto r = home.Run({"login"});  // the login asks for the secret before it sends the browser anywhere
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("client_secret_cmd"), std::string::npos) << r.err;
 }

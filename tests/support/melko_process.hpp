@@ -1,6 +1,7 @@
 // Runs the built melko executable in a throwaway home and captures what it printed.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +57,12 @@ class MelkoHome {
 // Runs any program with exactly the given environment.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                          const std::string& input = "");
+
+// Runs a program with exactly the given environment on a new pseudo-terminal, as a person at a
+// terminal starts it: standard input, output and error are the terminal, whose output comes
+// back in `out` (`err` stays empty). Ends it after `timeout`.
+ProcessResult RunInTerminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                            std::chrono::seconds timeout = std::chrono::seconds(60));
 
 // A loopback port that was free a moment ago, for a server a test starts itself.
 int FreePort();

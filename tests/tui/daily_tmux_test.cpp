@@ -365,7 +365,8 @@ TEST(TuiDaily, SmallerMendsAndSafeNames) {
   std::string screen;
   ASSERT_TRUE(tmux.WaitForText("2 artists", &screen)) << screen;
   EXPECT_TRUE(FrameComplete(screen)) << screen;
-  EXPECT_TRUE(Has(screen, "Red\xEF\xBF\xBD[31m Alert\xEF\xBF\xBDSecond line")) << screen;
+  // The escape is shown replaced, the line break as a blank: one row stays one row.
+  EXPECT_TRUE(Has(screen, "Red\xEF\xBF\xBD[31m Alert Second line")) << screen;
   tmux.Keys("?");
   ASSERT_TRUE(tmux.WaitForText("copy link", &screen)) << screen;
   EXPECT_FALSE(Has(screen, "ctrl+shift+c")) << screen;

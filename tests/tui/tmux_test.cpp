@@ -95,8 +95,10 @@ TEST(TuiEndToEnd, WithoutATerminalTheInterfaceSaysSo) {
     EXPECT_NE(run.err.find("needs a terminal"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("UH OH"), std::string::npos);
   }
-  // setdevice drops its error, as it always has.
-  EXPECT_EQ(account.RunMelko({"setdevice"}).exit_code, 0);
+  // setdevice too: a failure is no success.
+  const auto setdevice = account.RunMelko({"setdevice"});
+  EXPECT_EQ(setdevice.exit_code, 1);
+  EXPECT_NE(setdevice.err.find("needs a terminal"), std::string::npos) << setdevice.err;
 }
 
 }  // namespace

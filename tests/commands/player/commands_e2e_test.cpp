@@ -284,5 +284,56 @@ TEST(PlaybackCommands, PlayUrlPlaysTheLinkedTrack) {
   EXPECT_EQ(account.emu().Player().item_uri, "spotify:track:" + id);
 }
 
+// Every form a track comes in: its URI, its open link (with a language piece or a sharing
+// query), and an episode's URI.
+TEST(PlaybackCommands, PlayUrlTakesEveryFormOfATrack) {
+  const std::string id = emulator::Catalogue::Standard().tracks()[42].id;
+  for (const std::string& form : {"spotify:track:" + id, "https://open.spotify.com/intl-de/track/" + id,
+                                  "https://open.spotify.com/track/" + id + "?si=0123abcd#x"}) {
+    SCOPED_TRACE(form);
+    EmulatedAccount account;
+    ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+    auto r = account.RunMelko({"playurl", form});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(account.emu().Player().item_uri, "spotify:track:" + id);
+  }
+}
+
+// The commands a bar's click or a script runs: a failure is a failure (status 1, the reason on
+// standard error), never a quiet 0 that reads as "done" or "no devices".
+TEST(PlaybackCommands, FailuresThatReadAsSuccessNowExitOne) {
+  const std::string id = emulator::Catalogue::Standard().tracks()[42].id;
+  struct Case {
+    std::vector<std::string> args;
+    std::string method, path;  // the request that fails; "" for none
+    bool unreachable;          // Spotify cannot be reached at all
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"toggleplay"}, "GET", "/v1/me/player*", false, "Service unavailable"},
+      {{"toggleplay"}, "", "", true, "Error: "},
+      {{"playurl", "notaurl"}, "", "", false, "is not a link"},
+      {{"playurl", "spotify:album:" + id}, "", "", false, "not a track"},
+      {{"playurl", "spotify:track:" + id}, "POST", "/v1/me/player/queue", false, "Service unavailable"},
+      {{"devices"}, "GET", "/v1/me/player/devices", false, "Service unavailable"},
+      {{"devices"}, "", "", true, "Error: "},
+      {{"setdevice"}, "", "", false, "needs a terminal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Line(c.args) + (c.unreachable ? " (unreachable)" : ""));
+    EmulatedAccount account;
+    ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+    if (!c.path.empty()) account.emu().AddFault(c.method, c.path, emulator::Fault::ServerError(503), 10);
+    auto env = account.MelkoEnv();
+    if (c.unreachable) env["MELKO_API_URL"] = "http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/v1/";
+    std::vector<std::string> argv{MELKO_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = testing::RunProcess(argv, env);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("[]"), std::string::npos) << "no empty list for a failure: " << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace melko

@@ -340,8 +340,8 @@ TEST(PlayerPlayUrl, QueuesTheLinkedTrackAndSkipsToIt) {
 
 TEST(PlayerPlayUrl, ArgumentsThatAreNoTrackLinksFailWithoutARequest) {
   EmulatedAccount account;
-  for (const std::string bad : {"spotify:track:4iV5W9uYEdYUVa79Axb7Rh", "https://open.spotify.com/track",
-                                "https://open.spotify.com", "not a link", ""}) {
+  for (const std::string bad : {"https://open.spotify.com/track", "https://open.spotify.com", "not a link", "",
+                                "spotify:track:", "spotify:album:4iV5W9uYEdYUVa79Axb7Rh"}) {
     auto r = account.commands().PlayUrl(account.ctx(), {bad});
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_NE(r.error().message().find("https://open.spotify.com/track/<id>"), std::string::npos) << bad;
@@ -352,11 +352,13 @@ TEST(PlayerPlayUrl, ArgumentsThatAreNoTrackLinksFailWithoutARequest) {
 TEST(PlayerPlayUrl, AnIdCannotReachAnotherEndpoint) {
   EmulatedAccount account;
   ASSERT_OK(account.emu().Apply(Playing(PlayTracks())));
-  (void)account.commands().PlayUrl(account.ctx(), {"https://open.spotify.com/track/x&device_id=evil"});
-  const auto s = Sent(account);
-  ASSERT_FALSE(s.empty());
-  EXPECT_EQ(s[0].Param("uri"), "spotify:track:x&device_id=evil");
-  EXPECT_EQ(s[0].Param("device_id"), "");
+  // An id is base 62: anything else is refused before a request is made of it.
+  for (const std::string bad : {"https://open.spotify.com/track/x&device_id=evil", "spotify:track:x&device_id=evil",
+                                "https://example.com/a/x%26device_id=evil"}) {
+    auto r = account.commands().PlayUrl(account.ctx(), {bad});
+    EXPECT_FALSE(r.ok()) << bad;
+  }
+  EXPECT_TRUE(Sent(account).empty());
 }
 
 TEST(PlayerPlaySongInPlaylist, RetriesAfterActivationThenResumes) {

@@ -40,7 +40,14 @@ TEST(NowPlayingLine, ShowsGlyphTitleAndFirstArtist) {
     std::string want;
   };
   const auto& played = PlayedTrack();
-  const std::string track_name = TrackItem()["name"];
+  // The fixture's title holds the line and paragraph separators, which a bar would break
+  // the line at: the line shows them as blanks.
+  std::string track_name = TrackItem()["name"];
+  for (const std::string separator : {"\u2028", "\u2029"}) {
+    for (auto at = track_name.find(separator); at != std::string::npos; at = track_name.find(separator)) {
+      track_name.replace(at, separator.size(), " ");
+    }
+  }
   const Case cases[] = {
       {"playing", std::nullopt, true, kPlaying + played.name + " - " + FirstArtistOf(played)},
       {"paused", std::nullopt, false, kPaused + played.name + " - " + FirstArtistOf(played)},

@@ -38,16 +38,35 @@ TEST(StatusEndToEnd, TwoRunsWithinFiveSecondsMakeOneRequestAndPrintTheSameText) 
     EXPECT_EQ(second.out, first.out);
     EXPECT_EQ(Gets(account, c.path), 1);
 
-    // The file: ours, mode 0640, holding exactly what was printed.
+    // The file: ours, mode 0600, holding exactly what was printed.
     struct stat st {};
     ASSERT_EQ(lstat(CacheFile(account).c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_uid, geteuid());
     auto entries = cache::DecodeEntries(ReadText(CacheFile(account)));
     ASSERT_TRUE(entries.ok());
     ASSERT_EQ(entries->count(c.key), 1u);
     EXPECT_EQ(entries->at(c.key).Value + "\n", first.out);
+  }
+}
+
+// The cache says what the user plays and the locks sit beside it and beside the login: every
+// file melko creates there is the user's alone, whatever the umask leaves open.
+TEST(StatusEndToEnd, TheCacheAndEveryLockFileAreOwnerOnly) {
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(Playing(true)).ok());
+  account.WriteToken(std::chrono::seconds(-60));  // a refresh, under auth.json.lock
+  for (const auto& args : {std::vector<std::string>{"status", "--format", "waybar"}, {"status"}}) {
+    const auto r = account.RunMelko(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+  const std::string files[] = {CacheFile(account), CacheFile(account) + ".lock",
+                               account.home().MelkoDir() + "/auth.json.lock", account.home().MelkoDir() + "/auth.json"};
+  for (const auto& path : files) {
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
   }
 }
 
