@@ -10,7 +10,7 @@ start_emulator() {
   "$build/emulator/melko-emulator" "$@" >"$home/emulator.out" 2>/dev/null &
   pid=$!
   base=""
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     base=$(head -n 1 "$home/emulator.out" 2>/dev/null || true)
     [ -n "$base" ] && break
     sleep 0.05

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The interface in tmux against the emulator executable (demo library, business profile, plus a
 # 3,000-track playlist): the time to its first frame, its resident memory once the saved tracks and
-# the longest playlist have been opened and paged to their ends, and, while an 80-track playlist
-# plays, its CPU, Web API requests per second and bytes received per second over SECONDS_PLAYING
-# (default 30). Then the Now playing screen (i) with covers on and off: its first frame with the
-# cover drawn, the resident memory, and the time from a track change to the new cover on screen
-# with every answer 100 ms late.
+# the longest playlist have been opened and paged to their ends; for playlists of LONG_LISTS tracks
+# (default 1000 3000 10000 30000) the time to page to the end and the memory open and after going
+# back; while an 80-track playlist plays, its CPU, Web API requests per second and bytes received
+# per second over SECONDS_PLAYING (default 30). Then the Now playing screen (i) with covers on and
+# off: its first frame with the cover drawn, the resident memory, and the time from a track change
+# to the new cover on screen with every answer 100 ms late.
 set -euo pipefail
 build=${1:-build/default}
 seconds=${SECONDS_PLAYING:-30}
@@ -107,6 +108,29 @@ awk -v c0="$cpu0" -v c1="$cpu1" -v b0="$bytes0" -v b1="$bytes1" -v r="$requests"
   printf "tui: playing for %.1f s: cpu_percent = %.2f, requests_per_s = %.2f, bytes_received_per_s = %.0f\n",
          s, 100 * (c1 - c0) / hz / s, r / s, (b1 - b0) / s
 }'
+
+# Long lists: for each size, a playlist of that many tracks is opened from the main menu and paged to its
+# end with G (answers at once, 0 ms per answer): the time from G to the last row on screen, the resident
+# memory with it open, and after going back to the main menu (beside the main menu's before it).
+rss() { awk '/VmRSS/ {print $2}' /proc/"$(melko_pid)"/status; }
+for n in ${LONG_LISTS:-1000 3000 10000 30000}; do
+  curl -sf -X POST "$base/_emulator/setup" -d "{\"clear_playlists\":true,\"playlists\":[{\"name\":\"Long $n\",\"tracks\":$n}]}" > /dev/null
+  start
+  wait_for "Long $n" && sleep 1
+  menu=$(rss)
+  t send-keys -t bench / && t send-keys -t bench -l "Long $n" && t send-keys -t bench Enter && sleep 0.3
+  t send-keys -t bench Enter && wait_for "Long $n · $n tracks"
+  begin=$(date +%s%N)
+  t send-keys -t bench G
+  wait_for "$n items" 12000
+  for _ in $(seq 3000); do screen | grep -qF "loading…" || break; sleep 0.01; done
+  ms=$(( ($(date +%s%N) - begin) / 1000000 ))
+  sleep 1
+  open=$(rss)
+  t send-keys -t bench Escape && wait_for "MELKO" && sleep 2
+  back=$(rss)
+  echo "tui: long list $n tracks: to_end_ms = $ms, rss_kb_main_menu = $menu, rss_kb_open = $open, rss_kb_back = $back"
+done
 
 # The Now playing screen, covers on and off: from the start of the process to the screen with its
 # cover (on) or its device line (off) after i, and the resident memory then. The cover cache is

@@ -18,6 +18,10 @@ function(melko_target_defaults target)
   elseif(NOT MELKO_SANITIZE STREQUAL "")
     message(FATAL_ERROR "MELKO_SANITIZE must be empty, address or thread")
   endif()
+  # Coverage for libFuzzer in every library; the fuzz targets link the fuzzer itself.
+  if(MELKO_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # A library target for one folder of src/: melko_add_library(name SOURCES ... DEPS ...)

@@ -32,6 +32,22 @@ HttpReply WithFields(const HttpRequest& r, const Json& body) {
   return JsonReply(200, *filtered);
 }
 
+// A change to a public playlist needs playlist-modify-public, to a private (or collaborative)
+// one playlist-modify-private, whatever else the token holds.
+std::optional<HttpReply> RefusedScope(const HttpRequest& r, bool is_public) {
+  const char* needed = is_public ? "playlist-modify-public" : "playlist-modify-private";
+  if (r.scopes.count(needed) == 0) return ApiError(403, "Insufficient client scope");
+  return std::nullopt;
+}
+
+// Whether the token may see `p` in the user's list: private playlists need
+// playlist-read-private, collaborative ones of other users playlist-read-collaborative.
+bool Listed(const World& w, const HttpRequest& r, const Playlist& p) {
+  if (p.collaborative && p.owner_id != w.user_id()) return r.scopes.count("playlist-read-collaborative") > 0;
+  if (!p.is_public) return r.scopes.count("playlist-read-private") > 0;
+  return true;
+}
+
 bool Visible(const World& w, const Playlist& p) {
   return p.is_public || p.owner_id == w.user_id() || w.InLibrary(p.id);
 }
@@ -40,15 +56,20 @@ HttpReply GetMyPlaylists(World& w, const HttpRequest& r) {
   auto page = ReadPage(r, 20, 50);
   if (auto* error = std::get_if<HttpReply>(&page)) return *error;
   const auto& pr = std::get<PageRequest>(page);
-  const auto [begin, end] = Window(w.library_playlists.size(), pr);
+  std::vector<const Playlist*> list;
+  for (const auto& id : w.library_playlists) {
+    const Playlist* p = w.FindPlaylist(id);
+    if (p == nullptr || Listed(w, r, *p)) list.push_back(p);
+  }
+  const auto [begin, end] = Window(list.size(), pr);
   Json items = Json::array();
   for (std::size_t i = begin; i < end; ++i) {
-    const Playlist* p = w.FindPlaylist(w.library_playlists[i]);
+    const Playlist* p = list[i];
     // Spotify's own playlists come back as null entries for a personal application.
     items.push_back(p == nullptr || (!w.business() && w.SpotifyOwned(*p)) ? Json(nullptr) : SimplifiedPlaylist(w, *p));
   }
-  return JsonReply(200, Paging(w, "me/playlists", std::move(items), pr.limit, pr.offset,
-                               static_cast<int>(w.library_playlists.size())));
+  return JsonReply(200,
+                   Paging(w, "me/playlists", std::move(items), pr.limit, pr.offset, static_cast<int>(list.size())));
 }
 
 HttpReply GetUserPlaylists(World& w, const HttpRequest& r) {
@@ -88,7 +109,8 @@ HttpReply GetItems(World& w, const HttpRequest& r, const std::string& name) {
   if (auto* error = std::get_if<HttpReply>(&found)) return *error;
   const Playlist& p = *std::get<Playlist*>(found);
   if (!Visible(w, p)) return ApiError(404, "Resource not found");
-  auto page = ReadPage(r, 20, 100);
+  // Today's applications are held to the published bound of 50 entries a page.
+  auto page = w.business() ? ReadPage(r, 20, 100) : ReadPage(r, 20, 50);
   if (auto* error = std::get_if<HttpReply>(&page)) return *error;
   const auto& pr = std::get<PageRequest>(page);
   const auto [begin, end] = Window(p.items.size(), pr);
@@ -131,7 +153,10 @@ std::optional<HttpReply> CheckItemUris(const World& w, const std::vector<std::st
     }
     const std::string id = uri.substr(uri.rfind(':') + 1);
     if (!IsBase62Id(id)) return ApiError(400, "Invalid base62 id");
-    if (w.catalogue.FindTrack(TrackIdOf(uri)) == nullptr) return ApiError(400, "Payload contains a non-existing ID");
+    // Episodes are made up from their id; tracks must be in the catalogue.
+    if (uri.rfind("spotify:track:", 0) == 0 && w.catalogue.FindTrack(TrackIdOf(uri)) == nullptr) {
+      return ApiError(400, "Payload contains a non-existing ID");
+    }
   }
   return std::nullopt;
 }
@@ -146,6 +171,7 @@ HttpReply AddItems(World& w, const HttpRequest& r) {
   auto target = Editable(w, r, "You cannot add tracks to a playlist you don't own.");
   if (auto* error = std::get_if<HttpReply>(&target)) return *error;
   Playlist& p = *std::get<Playlist*>(target);
+  if (auto refused = RefusedScope(r, p.is_public)) return *refused;
   bool present = false;
   auto read = ReadUris(r, *body, &present);
   if (auto* error = std::get_if<HttpReply>(&read)) return *error;
@@ -179,6 +205,7 @@ HttpReply RemoveItems(World& w, const HttpRequest& r) {
   auto target = Editable(w, r, "You cannot remove tracks from a playlist you don't own.");
   if (auto* error = std::get_if<HttpReply>(&target)) return *error;
   Playlist& p = *std::get<Playlist*>(target);
+  if (auto refused = RefusedScope(r, p.is_public)) return *refused;
   // The body key is `items`; the former name `tracks` is still accepted.
   const Json* list = nullptr;
   if (body->is_object() && Member(*body, "items").is_array()) {
@@ -235,6 +262,7 @@ HttpReply ReplaceOrReorder(World& w, const HttpRequest& r) {
   auto target = Editable(w, r, "You cannot modify a playlist you don't own.");
   if (auto* error = std::get_if<HttpReply>(&target)) return *error;
   Playlist& p = *std::get<Playlist*>(target);
+  if (auto refused = RefusedScope(r, p.is_public)) return *refused;
   if (body->is_object() && body->contains("range_start")) {
     const auto size = static_cast<long long>(p.items.size());
     const long long start = Member(*body, "range_start").get<long long>();
@@ -292,6 +320,12 @@ HttpReply Create(World& w, const HttpRequest& r) {
   p.is_public = body->value("public", true);
   p.collaborative = body->value("collaborative", false);
   if (p.collaborative && p.is_public) return ApiError(400, "Collaborative playlists can only be private.");
+  // A public playlist needs playlist-modify-public, a private one playlist-modify-private, a
+  // collaborative one both.
+  if (auto refused = RefusedScope(r, p.is_public)) return *refused;
+  if (p.collaborative) {
+    if (auto refused = RefusedScope(r, true)) return *refused;
+  }
   p.owner_id = w.user_id();
   p.owner_name = w.options.user_name;
   const std::string id = p.id;

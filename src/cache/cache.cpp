@@ -96,6 +96,14 @@ Result<std::string> Cache::GetOrDo(const std::string& key, const Producer& produ
   return Do(key, producer, lifetime);
 }
 
+Result<CacheEntry> Cache::Fresh(const std::string& key, std::chrono::nanoseconds lifetime) const {
+  auto entries = load();
+  if (!entries) return entries.error();
+  const auto it = entries->find(key);
+  if (it == entries->end() || !IsFresh(it->second, Now(), lifetime)) return Error("cache: no fresh " + key);
+  return it->second;
+}
+
 Result<std::string> Cache::Do(const std::string& key, const Producer& producer,
                               std::chrono::nanoseconds lifetime) const {
   if (!producer) return std::string();

@@ -56,6 +56,8 @@ class Cache {
                               std::chrono::nanoseconds lifetime) const;
   // Calls the producer and stores its text; the empty text when there is no producer.
   Result<std::string> Do(const std::string& key, const Producer& producer, std::chrono::nanoseconds lifetime) const;
+  // The key's entry while it has not expired; an error otherwise. Asks nothing, writes nothing.
+  Result<CacheEntry> Fresh(const std::string& key, std::chrono::nanoseconds lifetime) const;
   // GetOrDo for long-running readers that share one request among processes: the look and
   // the request run under a lock beside the file, so a second reader waits for the first
   // one's answer instead of asking too. The entry tells when the value was stored.

@@ -66,6 +66,11 @@ struct CommandEntry {
   std::vector<FlagSpec> flags;
   // Checks the flags' values before anything runs; a failure is a command-line error.
   Status (*check_flags)(const FlagValues&) = nullptr;
+  // May be run by a melko that already runs (see src/handoff): its result depends only on its
+  // command line, the environment that the resident compares, and the account.
+  bool hands_over = false;
+  // Runs on and serves the shell's commands meanwhile (with these flags, when it says so).
+  bool (*serves_controls)(const FlagValues&) = nullptr;
 
   std::string_view name() const { return use.substr(0, use.find(' ')); }
 };
@@ -87,8 +92,10 @@ CommandEntry NextCommand();
 CommandEntry NowPlayingCommand();
 CommandEntry PauseCommand();
 CommandEntry PlayCommand();
+CommandEntry PlaylistCommand();
 CommandEntry PlayUrlCommand();
 CommandEntry PreviousCommand();
+CommandEntry QueueCommand();
 CommandEntry RadioCommand();
 CommandEntry RefillRadioCommand();
 CommandEntry RepeatCommand();

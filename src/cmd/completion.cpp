@@ -363,7 +363,6 @@ CommandEntry CompletionCommand() {
         return {};
       },
       .arg_words = {"bash", "zsh", "fish"},
-      .hidden = true,
   };
 }
 

@@ -11,6 +11,7 @@ CommandEntry DevicesCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Devices(in.ctx); },
+      .hands_over = true,
   };
 }
 

@@ -11,6 +11,7 @@ CommandEntry LikeCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Like(in.ctx); },
+      .hands_over = true,
   };
 }
 

@@ -16,6 +16,7 @@ CommandEntry LinkCommand() {
         in.out << *link;
         return {};
       },
+      .hands_over = true,
   };
 }
 

@@ -6,8 +6,8 @@ CommandEntry LinkContextCommand() {
   return {
       .use = "linkcontext",
       .aliases = {"lc"},
-      .short_help = "Get url to current context(album, playlist)",
-      .long_help = "Get url to current context(album, playlist)",
+      .short_help = "Get url to current context (album, playlist)",
+      .long_help = "Get url to current context (album, playlist)",
       .rule = ArgRule::Any,
       .kind = Kind::Own,
       .handler = [](const Invocation& in) -> Status {
@@ -16,6 +16,7 @@ CommandEntry LinkContextCommand() {
         in.out << *link;
         return {};
       },
+      .hands_over = true,
   };
 }
 

@@ -186,6 +186,7 @@ CommandEntry MprisCommand() {
                  .help = "the notification's text below the title, as nowplaying --format fills it\n"
                          "(default: the artists, then the album)"}},
       .check_flags = CheckFlags,
+      .serves_controls = [](const FlagValues&) { return mpris::ServesInProcess(); },
   };
 }
 

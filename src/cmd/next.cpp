@@ -7,7 +7,7 @@ CommandEntry NextCommand() {
       .use = "next {amount}",
       .aliases = {"n", "skip"},
       .short_help = "Skip to next song or skip the specified number of tracks",
-      .long_help = "Skip to next song of skip the specified number of tracks",
+      .long_help = "Skip to next song or skip the specified number of tracks",
       .rule = ArgRule::AtMostOne,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status {
@@ -19,6 +19,7 @@ CommandEntry NextCommand() {
         }
         return in.commands.Next(in.ctx, amount);
       },
+      .hands_over = true,
   };
 }
 

@@ -47,6 +47,8 @@ CommandEntry NowPlayingCommand() {
                          "{device} {volume} {link}; {title:30} cuts to 30 characters,\n"
                          "{{ and }} are braces"}},
       .check_flags = CheckFlags,
+      .hands_over = true,
+      .serves_controls = [](const FlagValues& flags) { return flags.count("follow") != 0; },
   };
 }
 

@@ -11,6 +11,7 @@ CommandEntry PauseCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Pause(in.ctx); },
+      .hands_over = true,
   };
 }
 

@@ -11,6 +11,7 @@ CommandEntry PlayCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Play(in.ctx); },
+      .hands_over = true,
   };
 }
 

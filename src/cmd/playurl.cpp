@@ -11,6 +11,7 @@ CommandEntry PlayUrlCommand() {
       .rule = ArgRule::ExactlyOne,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.PlayUrl(in.ctx, in.args); },
+      .hands_over = true,
   };
 }
 

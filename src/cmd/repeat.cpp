@@ -12,6 +12,7 @@ CommandEntry RepeatCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Repeat(in.ctx); },
+      .hands_over = true,
   };
 }
 

@@ -8,8 +8,11 @@
 #include <set>
 
 #include "cmd/completion.hpp"
+#include "cmd/hand_over.hpp"
 #include "cmd/help_text.hpp"
 #include "cmd/manpage.hpp"
+#include "cmd/suggest.hpp"
+#include "cmd/usage_error.hpp"
 #include "cmd/version.hpp"
 #include "gctx/log.hpp"
 
@@ -21,25 +24,35 @@ constexpr int kExitError = 1;
 constexpr int kExitLogin = 2;
 
 Status CheckArgRule(const CommandEntry& entry, const std::vector<std::string>& args) {
-  const std::string n = std::to_string(args.size());
+  const std::string name(entry.name());
+  const auto got = [&] {
+    std::string words;
+    for (const auto& a : args) words += (words.empty() ? "" : " ") + a;
+    return std::to_string(args.size()) + (args.empty() ? "" : " (" + words + ")");
+  };
   switch (entry.rule) {
     case ArgRule::Any:
       return {};
     case ArgRule::AtMostOne:
-      if (args.size() > 1) return Error("accepts at most 1 arg(s), received " + n);
+      if (args.size() > 1) return Error(name + " takes at most one argument, got " + got());
       return {};
     case ArgRule::ExactlyOne:
-      if (args.size() != 1) return Error("accepts 1 arg(s), received " + n);
+      if (args.size() != 1) return Error(name + " takes exactly one argument, got " + got());
       return {};
     case ArgRule::AtLeastOne:
-      if (args.empty()) return Error("requires at least 1 arg(s), only received 0");
+      if (args.empty()) return Error(name + " needs an argument");
       return {};
-    case ArgRule::OneShell:
-      if (args.size() != 1) return Error("accepts 1 arg(s), received " + n);
+    case ArgRule::OneShell: {
+      std::string shells;
+      for (std::size_t i = 0; i < entry.arg_words.size(); ++i) {
+        shells += (i == 0 ? "" : i + 1 == entry.arg_words.size() ? " or " : ", ") + std::string(entry.arg_words[i]);
+      }
+      if (args.size() != 1) return Error(name + " takes one shell (" + shells + "), got " + got());
       for (auto w : entry.arg_words) {
         if (w == args[0]) return {};
       }
-      return Error("invalid argument \"" + args[0] + "\" for \"melko " + std::string(entry.name()) + "\"");
+      return Error("melko completes no shell \"" + args[0] + "\" (only " + shells + ")");
+    }
   }
   return {};
 }
@@ -47,6 +60,15 @@ Status CheckArgRule(const CommandEntry& entry, const std::vector<std::string>& a
 // Reports a parse or handler failure: the parser's lines on stderr, the text on stdout.
 int ReportFailure(RunEnv& run, const std::string& text, const std::string& usage) {
   run.err << "Error: " << text << "\n" << usage;
+  run.err.flush();
+  run.out << text << "\n";
+  run.out.flush();
+  return kExitError;
+}
+
+// A word that names no command: the error, what it may have meant, and where help is.
+int ReportUnknown(RunEnv& run, const std::string& text, const std::vector<std::string>& suggestions) {
+  run.err << "Error: " << text << "\n" << DidYouMean(suggestions) << "Run 'melko --help' for usage.\n";
   run.err.flush();
   run.out << text << "\n";
   run.out.flush();
@@ -68,12 +90,12 @@ bool IsKnownCommand(const std::string& word) {
 
 const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
-      ClearRadioCommand(),  CompletionCommand(),  DevicesCommand(),    LikeCommand(),    LinkCommand(),
-      LinkContextCommand(), LoginCommand(),       MprisCommand(),      MuteCommand(),    NextCommand(),
-      NowPlayingCommand(),  PauseCommand(),       PlayCommand(),       PlayUrlCommand(), PreviousCommand(),
-      RadioCommand(),       RefillRadioCommand(), RepeatCommand(),     SeekCommand(),    SetDeviceCommand(),
-      ShuffleCommand(),     StatusCommand(),      TogglePlayCommand(), TracksCommand(),  TuiCommand(),
-      UnlikeCommand(),      UnmuteCommand(),      VolumeCommand(),
+      ClearRadioCommand(),  CompletionCommand(), DevicesCommand(), LikeCommand(),        LinkCommand(),
+      LinkContextCommand(), LoginCommand(),      MprisCommand(),   MuteCommand(),        NextCommand(),
+      NowPlayingCommand(),  PauseCommand(),      PlayCommand(),    PlaylistCommand(),    PlayUrlCommand(),
+      PreviousCommand(),    QueueCommand(),      RadioCommand(),   RefillRadioCommand(), RepeatCommand(),
+      SeekCommand(),        SetDeviceCommand(),  ShuffleCommand(), StatusCommand(),      TogglePlayCommand(),
+      TracksCommand(),      TuiCommand(),        UnlikeCommand(),  UnmuteCommand(),      VolumeCommand(),
   };
   return table;
 }
@@ -192,11 +214,12 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       auto first =
           std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
       if (first != args.end() && !IsKnownCommand(*first)) {
-        const std::string text = "unknown command \"" + *first + "\" for \"melko\"";
-        run.err << "Error: " << text << "\nRun 'melko --help' for usage.\n";
-        run.out << text << "\n";
-        return kExitError;
+        return ReportUnknown(run, "unknown command \"" + *first + "\" for \"melko\"", CommandSuggestions(*first));
       }
+    }
+    // The parser's own words name its internals ("1 required TEXT missing"); say what is wrong.
+    if (auto problem = FlagError(args, entry, !completion_only)) {
+      return ReportFailure(run, problem->text, DidYouMean(problem->suggestions) + usage_of(entry));
     }
     return ReportFailure(run, e.what(), usage_of(entry));
   }
@@ -208,9 +231,13 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     return kExitOk;
   }
 
+  const bool served = static_cast<bool>(run.confirm_served);
   if (!completion_only) {
     if (verbose) gctx::SetGlobalLevel(gctx::Level::Trace);
-    if (const int code = initConfig(run.env, run.err); code != 0) return code;
+    // A served run uses the configuration its resident loaded, from the same environment.
+    if (!served) {
+      if (const int code = initConfig(run.env, run.err); code != 0) return code;
+    }
   }
 
   if (help_cmd->parsed()) {
@@ -218,14 +245,12 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
       run.out << RootHelp(true);
       return kExitOk;
     }
-    for (const auto& s : CommandTable()) {
-      if (s.name() == (*help_args)[0]) {
-        run.out << CommandHelp(s, true);
-        return kExitOk;
-      }
+    const std::string& topic = (*help_args)[0];
+    if (const CommandEntry* about = FindCommand(topic)) {
+      run.out << CommandHelp(*about, true);
+      return kExitOk;
     }
-    run.out << "Unknown help topic [`" << (*help_args)[0] << "`]\n" << RootUsage(true);
-    return kExitOk;
+    return ReportUnknown(run, "unknown help topic \"" + topic + "\"", CommandSuggestions(topic));
   }
 
   const Sub& chosen = *selected_sub();
@@ -245,10 +270,17 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
     }
   }
 
+  const bool keeps_serving = entry->serves_controls != nullptr && entry->serves_controls(flags);
+  if (served && (!entry->hands_over || keeps_serving || !run.confirm_served())) return kNotServed;
+
   // The one run context and the one operations object of this process.
   gctx::Context ctx = gctx::NewContext();
-  commands::Commands commands(ctx, run.out, run.fatal);
+  commands::Settings settings = commands::DefaultSettings();
+  // A run made for the shell never starts a login: the resident's terminal is not the shell's.
+  if (served) settings.at_terminal = false;
+  commands::Commands commands(ctx, run.out, run.fatal, std::move(settings));
   const Invocation invocation{ctx, commands, cmd_args, run.out, run.err, flags};
+  const auto serving = keeps_serving && !served ? ServeControls(ctx, run.env) : nullptr;
   const Status result = entry->handler(invocation);
   run.out.flush();
   if (result.ok()) return kExitOk;
@@ -290,6 +322,7 @@ int Run(std::string_view def_cmd, std::vector<std::string> args, RunEnv& run) {
 int Execute(std::string_view def_cmd, int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   RunEnv run{std::cout, std::cerr};
+  if (const auto status = HandOverToResident(args, run.env, run.out, run.err)) return *status;
   return Run(def_cmd, std::move(args), run);
 }
 

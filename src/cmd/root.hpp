@@ -1,6 +1,7 @@
 // Start-up, the command table and Execute.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ const std::vector<CommandEntry>& CommandTable();
 inline constexpr std::string_view kRootShort =
     "A spotify TUI and CLI to manage playback, browse library, and generate radios";
 inline constexpr std::string_view kRootLong =
-    "A spotify TUI and CLI to manage playback, borwse library, and generate radios, without leaving the terminal.";
+    "A spotify TUI and CLI to manage playback, browse library, and generate radios, without leaving the terminal.";
 
 // Everything a run needs from the outside world; tests pass their own.
 struct RunEnv {
@@ -27,7 +28,15 @@ struct RunEnv {
   std::ostream& err;
   Environment env = ProcessEnvironment();
   commands::FatalHandler fatal = commands::DefaultFatal;
+  // Set when a resident runs the command for a shell (cmd/serve_controls.cpp): called right
+  // before the handler; false means the shell gave up and runs it itself. Such a run leaves the
+  // process-wide log level and configuration alone.
+  std::function<bool()> confirm_served;
 };
+
+// What Run returns for a served run that it did not make (the command cannot be handed over
+// with these flags, or the shell gave up): the shell runs it itself.
+inline constexpr int kNotServed = -1;
 
 // Parses `args` (without the program name), runs the chosen command and returns the exit
 // status. With no arguments at all the default command `def_cmd` runs.

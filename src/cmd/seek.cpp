@@ -6,7 +6,7 @@ CommandEntry SeekCommand() {
   return {
       .use = "seek {forward/backward/songposition in seconds}",
       .aliases = {"s"},
-      .short_help = "seek forward/backward or to a given second",
+      .short_help = "Seeks forward/backward or to a given second",
       .long_help = "Seeks forward or backward, or seeks to a given position in seconds",
       .rule = ArgRule::AtLeastOne,
       .kind = Kind::Control,
@@ -22,6 +22,7 @@ CommandEntry SeekCommand() {
         return in.commands.SetPosition(in.ctx, static_cast<int>(clamped));
       },
       .arg_words = {"forward", "backward", "f", "b"},
+      .hands_over = true,
   };
 }
 

@@ -7,11 +7,12 @@ CommandEntry SetDeviceCommand() {
   return {
       .use = "setdevice",
       .aliases = {},
-      .short_help = "Shows tui to pick active device",
+      .short_help = "Shows a tui to pick the active device",
       .long_help = "Allows setting or changing the active spotify device, shown in a tui",
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return tui::StartTea(in.ctx, in.commands, "devices"); },
+      .serves_controls = [](const FlagValues&) { return true; },
   };
 }
 

@@ -11,6 +11,7 @@ CommandEntry ShuffleCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Shuffle(in.ctx); },
+      .hands_over = true,
   };
 }
 

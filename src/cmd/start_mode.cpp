@@ -6,9 +6,10 @@
 namespace melko::cmd {
 
 Status StartInMode(const Invocation& in, const std::string& mode) {
-  if (in.commands.ActiveDeviceExists(in.ctx)) return tui::StartTea(in.ctx, in.commands, mode);
-  if (!PathExists(in.commands.MelkoFile("device.json"))) return tui::StartTea(in.ctx, in.commands, "devices");
-  return tui::StartTea(in.ctx, in.commands, mode);
+  // With a remembered device the start mode stays whatever is active; without one the interface asks in
+  // the background, so that a slow service never holds its first frame back.
+  const bool remembered = PathExists(in.commands.MelkoFile("device.json"));
+  return tui::StartTea(in.ctx, in.commands, mode, !remembered);
 }
 
 }  // namespace melko::cmd

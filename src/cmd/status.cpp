@@ -37,6 +37,8 @@ CommandEntry StatusCommand() {
       .flags = {{.name = "follow", .value_name = "", .help = "keep running, printing a line whenever it changes"},
                 {.name = "format", .value_name = "FORMAT", .help = "print another form: waybar", .values = {"waybar"}}},
       .check_flags = CheckFlags,
+      .hands_over = true,
+      .serves_controls = [](const FlagValues& flags) { return flags.count("follow") != 0; },
   };
 }
 

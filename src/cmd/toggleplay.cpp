@@ -11,6 +11,7 @@ CommandEntry TogglePlayCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.TogglePlay(in.ctx); },
+      .hands_over = true,
   };
 }
 

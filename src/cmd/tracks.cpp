@@ -11,6 +11,7 @@ CommandEntry TracksCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Report,
       .handler = [](const Invocation& in) -> Status { return StartInMode(in, "tracks"); },
+      .serves_controls = [](const FlagValues&) { return true; },
   };
 }
 

@@ -6,11 +6,12 @@ CommandEntry UnlikeCommand() {
   return {
       .use = "unlike",
       .aliases = {"u"},
-      .short_help = "unlikes song",
-      .long_help = "unlikes song",
+      .short_help = "Unlikes song",
+      .long_help = "Unlikes song",
       .rule = ArgRule::Any,
       .kind = Kind::Control,
       .handler = [](const Invocation& in) -> Status { return in.commands.Unlike(in.ctx); },
+      .hands_over = true,
   };
 }
 

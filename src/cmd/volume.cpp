@@ -6,7 +6,7 @@ CommandEntry VolumeCommand() {
   return {
       .use = "volume",
       .aliases = {"v"},
-      .short_help = "sets the volume",
+      .short_help = "Sets the volume",
       .long_help =
           "Sets the volume to the given percent [0-100] or increases/decreases by 5 percent if you say up or down",
       .rule = ArgRule::AtLeastOne,
@@ -20,6 +20,7 @@ CommandEntry VolumeCommand() {
         return in.commands.SetVolume(in.ctx, *percent);
       },
       .arg_words = {"up", "down"},
+      .hands_over = true,
   };
 }
 

@@ -146,6 +146,16 @@ class Commands {
   Result<std::string> CoverImage(gctx::Context& ctx, const std::string& url);
   // The cover cache's file of the image at `url`, fetched first when it is not there.
   Result<std::string> CoverFile(gctx::Context& ctx, const std::string& url);
+  // The playback state shared among melko processes through the status cache: with `fresh`, asked of
+  // Spotify and stored for the others; else the stored one while it is fresh (one process asks, the others
+  // wait for its answer). `state` is nullopt when nothing is loaded.
+  struct SharedPlayback {
+    std::optional<spotify::PlaybackState> state;
+    WallTime fetched;  // when Spotify reported it
+  };
+  Result<SharedPlayback> PlayingShared(gctx::Context& ctx, bool fresh);
+  // What the status cache holds while it is fresh, asking nobody; nullopt when it holds nothing fresh.
+  std::optional<SharedPlayback> PlayingCached();
 
   // Status output.
   melko::Status Status(gctx::Context& ctx);
@@ -178,7 +188,20 @@ class Commands {
   Result<spotify::Paging<spotify::SimplifiedAlbum>> ArtistAlbums(gctx::Context& ctx, const std::string& id, int page);
   Result<spotify::Paging<spotify::SimplifiedTrack>> AlbumTracks(gctx::Context& ctx, const std::string& id, int page);
   Result<spotify::SearchResult> Search(gctx::Context& ctx, const std::string& query, int page);
+  // What the interface asks within the published limits: at most 10 entries per request, from `offset`.
+  // Search for the comma-separated `types`; an artist's albums, singles and appearances.
+  static constexpr int kSmallPage = 10;
+  Result<spotify::SearchResult> SearchFrom(gctx::Context& ctx, const std::string& query, const std::string& types,
+                                           int offset);
+  Result<spotify::Paging<spotify::SimplifiedAlbum>> ArtistAlbumsFrom(gctx::Context& ctx, const std::string& id,
+                                                                     int offset);
   Result<spotify::Queue> GetQueue(gctx::Context& ctx);
+  // Adds one track or episode URI to the queue (activating the saved device when none is active).
+  melko::Status QueueItem(gctx::Context& ctx, const std::string& uri);
+  // Adds the URIs in order; the number added.
+  Result<int> QueueUris(gctx::Context& ctx, const std::vector<std::string>& uris);
+  // Adds what a Spotify link or URI names: a track or episode, or an album's or playlist's tracks in order.
+  Result<int> QueueLink(gctx::Context& ctx, const std::string& link);
 
   // Radio.
   melko::Status Radio(gctx::Context& ctx);

@@ -11,9 +11,9 @@ namespace melko::commands {
 namespace {
 
 constexpr int kPageSize = 50;
-constexpr const char* kMarket = "US";
-// album, single, album and single together, appears_on (compilations are not asked for).
-constexpr const char* kArtistAlbumGroups = "album,single,album,single,appears_on";
+// Albums, singles and appearances (compilations are not asked for). No market is named: the service
+// takes the one of the user's account from the token.
+constexpr const char* kArtistAlbumGroups = "album,single,appears_on";
 
 spotify::PageRequest Page(int page) { return {kPageSize, (page - 1) * kPageSize}; }
 
@@ -43,17 +43,27 @@ Result<spotify::CursorPaging<spotify::Artist>> Commands::UserArtists(gctx::Conte
 Result<spotify::Paging<spotify::SimplifiedAlbum>> Commands::ArtistAlbums(gctx::Context& ctx, const std::string& id,
                                                                          int page) {
   const auto p = Page(page);
-  return spotify::ArtistAlbumsPage(Client(), ctx, id, kArtistAlbumGroups, kMarket, *p.limit, *p.offset);
+  return spotify::ArtistAlbumsPage(Client(), ctx, id, kArtistAlbumGroups, std::nullopt, *p.limit, *p.offset);
 }
 
 Result<spotify::Paging<spotify::SimplifiedTrack>> Commands::AlbumTracks(gctx::Context& ctx, const std::string& id,
                                                                         int page) {
-  return spotify::AlbumTracksPage(Client(), ctx, id, kMarket, Page(page));
+  return spotify::AlbumTracksPage(Client(), ctx, id, std::nullopt, Page(page));
 }
 
 Result<spotify::SearchResult> Commands::Search(gctx::Context& ctx, const std::string& query, int page) {
   const auto p = Page(page);
   return spotify::Search(Client(), ctx, query, "album,artist,playlist,track", *p.limit, *p.offset);
+}
+
+Result<spotify::SearchResult> Commands::SearchFrom(gctx::Context& ctx, const std::string& query,
+                                                   const std::string& types, int offset) {
+  return spotify::Search(Client(), ctx, query, types, kSmallPage, offset);
+}
+
+Result<spotify::Paging<spotify::SimplifiedAlbum>> Commands::ArtistAlbumsFrom(gctx::Context& ctx, const std::string& id,
+                                                                             int offset) {
+  return spotify::ArtistAlbumsPage(Client(), ctx, id, kArtistAlbumGroups, std::nullopt, kSmallPage, offset);
 }
 
 Result<spotify::Queue> Commands::GetQueue(gctx::Context& ctx) { return spotify::PlayerQueue(Client(), ctx); }

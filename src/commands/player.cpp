@@ -13,6 +13,7 @@
 
 #include "base/escape.hpp"
 #include "commands/commands.hpp"
+#include "commands/playlist_edit.hpp"
 #include "commands/radio_internal.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
@@ -187,6 +188,12 @@ melko::Status Commands::Like(gctx::Context& ctx) {
   return spotify::SaveToLibrary(Client(), ctx, {*uri});
 }
 
+Result<std::string> PlayingUri(Commands& c, gctx::Context& ctx) {
+  auto current = spotify::PlayerCurrentlyPlaying(c.Client(), ctx);
+  if (!current) return current.error();
+  return PlayingItemUri(*current);
+}
+
 melko::Status Commands::Unlike(gctx::Context& ctx) {
   auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
   if (!current) return current.error();
@@ -225,6 +232,11 @@ melko::Status Commands::QueueSong(gctx::Context& ctx, const std::string& track_i
   return WithActivation(*this, ctx, [&](const spotify::DeviceId& device) {
     return spotify::PlayerQueueAdd(Client(), ctx, TrackUri(track_id), device);
   });
+}
+
+melko::Status Commands::QueueItem(gctx::Context& ctx, const std::string& uri) {
+  return WithActivation(
+      *this, ctx, [&](const spotify::DeviceId& device) { return spotify::PlayerQueueAdd(Client(), ctx, uri, device); });
 }
 
 melko::Status Commands::Next(gctx::Context& ctx, int amount) {

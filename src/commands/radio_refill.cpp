@@ -145,6 +145,16 @@ melko::Status Commands::RefillRadio(gctx::Context& ctx) {
   const std::int64_t remaining = starting_total - static_cast<std::int64_t>(listened->size());
   const std::int64_t missing = kTargetSize - remaining;
 
+  // The candidates the radio gathered come before any new gathering.
+  if (auto kept = radio_playlist.store->Candidates(); kept && !kept->empty()) {
+    if (auto placed = radio_playlist.store->All(); placed) {
+      std::vector<recommend::Candidate> candidates;
+      candidates.reserve(kept->size());
+      for (auto& k : *kept) candidates.push_back({.id = std::move(k.id), .artists = std::move(k.artists)});
+      Recommender().Adopt(candidates, *placed);
+    }
+  }
+
   auto seeds = RefillSeeds(*this, ctx, id);
   if (!seeds) return seeds.error();
   auto recs = Recommender().Recommend(Client(), ctx, {.tracks = *seeds}, kRefillRecommendations);

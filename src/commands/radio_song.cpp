@@ -121,6 +121,17 @@ Status AddFollowUps(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio,
   return {};
 }
 
+// What melko's own recommendations gathered for this radio and did not place, kept in its
+// store for the refill. Losing them costs a refill only requests: a failure is not reported.
+void KeepCandidates(Commands& c, const RadioPlaylist& radio) {
+  const auto gathered = c.Recommender().Candidates();
+  if (gathered.empty()) return;
+  std::vector<KeptCandidate> kept;
+  kept.reserve(gathered.size());
+  for (const auto& g : gathered) kept.push_back({.id = g.id, .artists = g.artists});
+  (void)radio.store->KeepCandidates(kept);
+}
+
 // The first error of `statuses`, or success.
 Status FirstFailure(std::initializer_list<const Status*> statuses) {
   for (const Status* s : statuses) {
@@ -183,6 +194,7 @@ Status Build(Commands& c, gctx::Context& ctx, const Start& start) {
     repeat = c.Workers().Run([&] { return spotify::PlayerRepeat(c.Client(), ctx, "context"); });
   Status followed = played ? AddFollowUps(c, ctx, r.radio(), lists, &repeat) : Status();
   Drain(lists);
+  KeepCandidates(c, r.radio());
   Status repeated = repeat.valid() ? repeat.get() : Status();
   const Status done = finished.get();
   return FirstFailure({&played, &repeated, &followed, &done});

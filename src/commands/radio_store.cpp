@@ -16,6 +16,12 @@ constexpr const char* kDrop = "DROP TABLE IF EXISTS radio";
 constexpr const char* kCreate = "CREATE TABLE IF NOT EXISTS radio (id string PRIMARY KEY)";
 constexpr const char* kSelect = "SELECT id FROM radio WHERE id = ?";
 constexpr const char* kInsert = "INSERT INTO radio (id) VALUES (?)";
+constexpr const char* kSelectAll = "SELECT id FROM radio";
+constexpr const char* kDropCandidates = "DROP TABLE IF EXISTS candidates";
+constexpr const char* kCreateCandidates =
+    "CREATE TABLE IF NOT EXISTS candidates (rank INTEGER PRIMARY KEY, id string NOT NULL, artists string NOT NULL)";
+constexpr const char* kInsertCandidate = "INSERT INTO candidates (rank, id, artists) VALUES (?, ?, ?)";
+constexpr const char* kSelectCandidates = "SELECT id, artists FROM candidates ORDER BY rank";
 
 // Another melko process (the interface and a shell refill) may hold the file for a moment.
 constexpr int kBusyTimeoutMs = 5000;
@@ -141,6 +147,7 @@ Status SeenTracks::DropTable() {
     select_.reset();
     insert_.reset();
     db_.exec(kDrop);
+    db_.exec(kDropCandidates);
     return {};
   } catch (const std::exception& e) {
     return StoreError(path_, e);
@@ -190,6 +197,62 @@ Status SeenTracks::RecordAll(const std::vector<std::string>& track_ids) {
     }
     transaction.commit();
     return {};
+  } catch (const std::exception& e) {
+    return StoreError(path_, e);
+  }
+}
+
+Status SeenTracks::KeepCandidates(const std::vector<KeptCandidate>& candidates) {
+  try {
+    SQLite::Transaction transaction(db_);
+    db_.exec(kDropCandidates);
+    db_.exec(kCreateCandidates);
+    SQLite::Statement insert(db_, kInsertCandidate);
+    std::int64_t rank = 0;
+    for (const auto& c : candidates) {
+      std::string artists;
+      for (const auto& a : c.artists) artists += (artists.empty() ? "" : ",") + a;
+      insert.bind(1, rank++);
+      insert.bind(2, c.id);
+      insert.bind(3, artists);
+      insert.exec();
+      insert.reset();
+    }
+    transaction.commit();
+    return {};
+  } catch (const std::exception& e) {
+    return StoreError(path_, e);
+  }
+}
+
+Result<std::vector<KeptCandidate>> SeenTracks::Candidates() {
+  try {
+    std::vector<KeptCandidate> out;
+    // A store an older melko wrote has no candidates table: it keeps none.
+    if (!db_.tableExists("candidates")) return out;
+    SQLite::Statement select(db_, kSelectCandidates);
+    while (select.executeStep()) {
+      KeptCandidate c{.id = select.getColumn(0).getString(), .artists = {}};
+      const std::string artists = select.getColumn(1).getString();
+      for (std::size_t at = 0; at < artists.size();) {
+        const std::size_t comma = std::min(artists.find(',', at), artists.size());
+        if (comma > at) c.artists.push_back(artists.substr(at, comma - at));
+        at = comma + 1;
+      }
+      if (!c.id.empty()) out.push_back(std::move(c));
+    }
+    return out;
+  } catch (const std::exception& e) {
+    return StoreError(path_, e);
+  }
+}
+
+Result<std::set<std::string>> SeenTracks::All() {
+  try {
+    std::set<std::string> out;
+    SQLite::Statement select(db_, kSelectAll);
+    while (select.executeStep()) out.insert(select.getColumn(0).getString());
+    return out;
   } catch (const std::exception& e) {
     return StoreError(path_, e);
   }

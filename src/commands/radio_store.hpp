@@ -6,12 +6,19 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/error.hpp"
 
 namespace melko::commands {
+
+// A track a radio gathered and did not place yet, with its artists' ids.
+struct KeptCandidate {
+  std::string id;
+  std::vector<std::string> artists;
+};
 
 class SeenTracks {
  public:
@@ -27,7 +34,7 @@ class SeenTracks {
   SeenTracks& operator=(const SeenTracks&) = delete;
   ~SeenTracks();
 
-  // DROP TABLE IF EXISTS radio.
+  // DROP TABLE IF EXISTS radio, and the radio's kept candidates with it.
   Status DropTable();
   // CREATE TABLE IF NOT EXISTS radio (id string PRIMARY KEY).
   Status CreateTable();
@@ -38,6 +45,14 @@ class SeenTracks {
   Status Record(const std::string& track_id);
   // Records every id of `track_ids` in one transaction: all of them or none.
   Status RecordAll(const std::vector<std::string>& track_ids);
+  // Every id recorded.
+  Result<std::set<std::string>> All();
+
+  // The candidates the radio gathered, best first, in a table of their own (`candidates`)
+  // beside `radio`, replacing those kept before, all of them or none. A store written by an
+  // older melko has no such table and keeps none; an older melko leaves the table alone.
+  Status KeepCandidates(const std::vector<KeptCandidate>& candidates);
+  Result<std::vector<KeptCandidate>> Candidates();
 
   const std::string& path() const { return path_; }
 

@@ -8,6 +8,7 @@
 #include "cache/cache.hpp"
 #include "commands/commands.hpp"
 #include "commands/now_template.hpp"
+#include "commands/rate_hold.hpp"
 #include "commands/waybar.hpp"
 #include "spotify/player.hpp"
 #include "spotify/records/decode.hpp"
@@ -52,14 +53,17 @@ std::string FormatSong(const spotify::CurrentlyPlaying& current) {
 
 // The status JSON of the playback state, for the `state` key. Client() is reached only here,
 // so a cache hit never logs in or connects.
+// Nothing is asked while Spotify's last Retry-After runs (rate_hold.hpp).
 static cache::Producer StateProducer(Commands& commands, gctx::Context& ctx) {
   return [&commands, &ctx]() -> Result<std::string> {
-    // A bar's poll must not end the process: a failed sign-in is this answer's failure.
-    if (auto signed_in = commands.SignIn(); !signed_in) return signed_in.error();
-    auto state = spotify::PlayerState(commands.Client(), ctx);
-    if (!state) return state.error();
-    // Nothing loaded (204): the empty form, cached like any other answer.
-    return commands.FormatState(state->value_or(spotify::PlaybackState{}));
+    return AskUnlessHeld(commands.settings(), [&]() -> Result<std::string> {
+      // A bar's poll must not end the process: a failed sign-in is this answer's failure.
+      if (auto signed_in = commands.SignIn(); !signed_in) return signed_in.error();
+      auto state = spotify::PlayerState(commands.Client(), ctx);
+      if (!state) return state.error();
+      // Nothing loaded (204): the empty form, cached like any other answer.
+      return commands.FormatState(state->value_or(spotify::PlaybackState{}));
+    });
   };
 }
 
@@ -77,15 +81,25 @@ Result<std::string> Commands::FormatState(const spotify::PlaybackState& state) {
 
 melko::Status Commands::NowPlaying(gctx::Context& ctx) {
   const cache::Producer produce = [&]() -> Result<std::string> {
-    if (auto signed_in = SignIn(); !signed_in) return signed_in.error();
-    auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
-    if (!current) return current.error();
-    return *current ? FormatSong(**current) : std::string();
+    return AskUnlessHeld(settings_, [&]() -> Result<std::string> {
+      if (auto signed_in = SignIn(); !signed_in) return signed_in.error();
+      auto current = spotify::PlayerCurrentlyPlaying(Client(), ctx);
+      if (!current) return current.error();
+      return *current ? FormatSong(**current) : std::string();
+    });
   };
   auto line = StatusCache(settings_).GetOrDo(kNowPlayingKey, produce, kStatusLifetime);
   if (!line) return line.error();
   out_ << ReplaceUnsafe(*line) << '\n';
   return {};
+}
+
+// The state a cache entry holds, reported one lifetime before the entry expires.
+static Result<NowState> StateOf(const cache::CacheEntry& entry, WallTime now) {
+  auto state = spotify::DecodeText<spotify::PlaybackState>(entry.Value);
+  if (!state) return state.error();
+  const WallTime fetched = entry.Expire.Plus(-std::chrono::nanoseconds(kStatusLifetime));
+  return ToNowState(*state, fetched).At(now);
 }
 
 Result<NowState> Commands::CurrentState(gctx::Context& ctx, bool fresh) {
@@ -94,17 +108,18 @@ Result<NowState> Commands::CurrentState(gctx::Context& ctx, bool fresh) {
   if (fresh) {
     auto text = cache.Do(kStateKey, StateProducer(*this, ctx), kStatusLifetime);
     if (!text) return text.error();
-    const WallTime now = settings_.clock ? settings_.clock->Now() : RealClock().Now();
-    entry = cache::CacheEntry{.Expire = now.Plus(kStatusLifetime), .Value = *text};
+    entry = cache::CacheEntry{.Expire = WallNow(settings_).Plus(kStatusLifetime), .Value = *text};
   } else {
     entry = cache.GetEntryOrDoShared(kStateKey, StateProducer(*this, ctx), kStatusLifetime);
   }
   if (!entry) return entry.error();
-  auto state = spotify::DecodeText<spotify::PlaybackState>(entry->Value);
-  if (!state) return state.error();
-  const WallTime fetched = entry->Expire.Plus(-std::chrono::nanoseconds(kStatusLifetime));
-  const WallTime now = settings_.clock ? settings_.clock->Now() : RealClock().Now();
-  return ToNowState(*state, fetched).At(now);
+  return StateOf(*entry, WallNow(settings_));
+}
+
+Result<NowState> SharedState(const Settings& settings) {
+  auto entry = StatusCache(settings).Fresh(kStateKey, kStatusLifetime);
+  if (!entry) return entry.error();
+  return StateOf(*entry, WallNow(settings));
 }
 
 melko::Status Commands::NowPlayingFormat(gctx::Context& ctx, const NowTemplate& format) {

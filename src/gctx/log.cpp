@@ -13,6 +13,15 @@ namespace melko::gctx {
 namespace {
 
 std::atomic<Level> g_level{Level::Debug};
+thread_local ThreadLogScope* t_scope = nullptr;
+
+// Writes one finished line to this thread's scope, when it has one.
+bool WroteToScope(const std::string& line) {
+  if (t_scope == nullptr) return false;
+  t_scope->err << line << '\n';
+  t_scope->err.flush();
+  return true;
+}
 
 std::shared_ptr<spdlog::logger> StderrSink(const std::string& name) {
   auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
@@ -75,8 +84,17 @@ std::string_view LevelName(Level level) {
   return "";
 }
 
-void SetGlobalLevel(Level level) { g_level.store(level, std::memory_order_relaxed); }
-Level GlobalLevel() { return g_level.load(std::memory_order_relaxed); }
+void SetGlobalLevel(Level level) {
+  if (t_scope != nullptr) {
+    t_scope->level = level;
+    return;
+  }
+  g_level.store(level, std::memory_order_relaxed);
+}
+Level GlobalLevel() { return t_scope != nullptr ? t_scope->level : g_level.load(std::memory_order_relaxed); }
+
+ThreadLogScope::ThreadLogScope(std::ostream& err_stream) : err(err_stream), outer_(t_scope) { t_scope = this; }
+ThreadLogScope::~ThreadLogScope() { t_scope = outer_; }
 
 std::string FormatJsonRecord(Level level, std::string_view message, std::initializer_list<Field> fields) {
   nlohmann::ordered_json record = nlohmann::ordered_json::object();
@@ -91,7 +109,9 @@ Logger::Logger(std::shared_ptr<spdlog::logger> sink) : sink_(std::move(sink)) {}
 
 void Logger::Log(Level level, std::string_view message, std::initializer_list<Field> fields) const {
   if (!Enabled(level)) return;
-  sink_->log(spdlog::level::info, FormatJsonRecord(level, message, fields));
+  std::string record = FormatJsonRecord(level, message, fields);
+  if (WroteToScope(record)) return;
+  sink_->log(spdlog::level::info, record);
 }
 
 ConsoleLogger::ConsoleLogger() : ConsoleLogger(StderrSink("melko-console")) {}
@@ -111,6 +131,7 @@ void ConsoleLogger::Log(Level level, std::string_view message, std::initializer_
     line += '=';
     line += f.value;
   }
+  if (WroteToScope(line)) return;
   sink_->log(spdlog::level::info, line);
 }
 
@@ -126,7 +147,9 @@ void LogStandard(std::string_view message) {
   localtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
-  std::string line = std::string(stamp) + " " + std::string(message) + "\n";
+  std::string line = std::string(stamp) + " " + std::string(message);
+  if (WroteToScope(line)) return;
+  line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

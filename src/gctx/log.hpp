@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,27 @@ enum class Level { Trace, Debug, Info, Warn, Error, Fatal, Panic, NoLevel, Disab
 // The name written into records ("trace", "debug", "info", "warn", ...).
 std::string_view LevelName(Level level);
 
-// The process-wide minimum level; read and written atomically.
+// The process-wide minimum level; read and written atomically. On a thread inside a
+// ThreadLogScope both act on that scope's level instead.
 void SetGlobalLevel(Level level);
 Level GlobalLevel();
+
+// The logging of one run that another process asked this one to make: while it lives, every
+// record written on the constructing thread goes to `err` (not standard error), filtered by a
+// level of its own that starts at debug, as a process starts.
+class ThreadLogScope {
+ public:
+  explicit ThreadLogScope(std::ostream& err);
+  ~ThreadLogScope();
+  ThreadLogScope(const ThreadLogScope&) = delete;
+  ThreadLogScope& operator=(const ThreadLogScope&) = delete;
+
+  std::ostream& err;
+  Level level = Level::Debug;
+
+ private:
+  ThreadLogScope* outer_;
+};
 
 struct Field {
   std::string key;

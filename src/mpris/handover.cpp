@@ -56,4 +56,6 @@ int Serve(Player& /*player*/, const RunOptions& /*options*/, const std::vector<s
   return 1;
 }
 
+bool ServesInProcess() { return false; }
+
 }  // namespace melko::mpris

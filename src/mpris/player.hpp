@@ -75,4 +75,7 @@ struct RunOptions {
 // copy; it hands the process over to the helper (handover.cpp), started with `helper_args`.
 int Serve(Player& player, const RunOptions& options, const std::vector<std::string>& helper_args, std::string& error);
 
+// Whether Serve runs the bridge in this process (the helper), rather than handing it over.
+bool ServesInProcess();
+
 }  // namespace melko::mpris

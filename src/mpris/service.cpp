@@ -429,4 +429,6 @@ int Serve(Player& player, const RunOptions& options, const std::vector<std::stri
   }
 }
 
+bool ServesInProcess() { return true; }
+
 }  // namespace melko::mpris

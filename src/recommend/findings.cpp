@@ -14,15 +14,24 @@ void Findings::Keep(const spotify::Track& track) {
   tracks.try_emplace(*track.id, track);
 }
 
-void Findings::Keep(const spotify::SimplifiedTrack& track) {
+void Findings::Keep(const spotify::SimplifiedTrack& track, const std::optional<spotify::SimplifiedAlbum>& album) {
   spotify::Track full;
   static_cast<spotify::SimplifiedTrack&>(full) = track;
+  full.album = album;
   Keep(full);
 }
 
 const std::vector<std::string>* Findings::ArtistsOf(const std::string& track_id) const {
   const auto it = artists.find(track_id);
   return it == artists.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> Findings::AlbumOf(const std::string& track_id) const {
+  const auto it = tracks.find(track_id);
+  if (it == tracks.end() || !it->second.album || !it->second.album->id || it->second.album->id->empty()) {
+    return std::nullopt;
+  }
+  return *it->second.album->id;
 }
 
 }  // namespace melko::recommend

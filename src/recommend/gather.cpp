@@ -1,7 +1,9 @@
 #include "recommend/gather.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <functional>
 #include <future>
 #include <optional>
 #include <set>
@@ -15,32 +17,48 @@ namespace melko::recommend {
 namespace {
 
 constexpr int kSearchPage = 10;  // today's cap on search results per request
-constexpr int kItemsRead = 100;  // the first page of a playlist's items
+constexpr int kItemsRead = 50;   // the first page of a playlist's items, the published bound
 constexpr std::size_t kNamedArtists = 2;
 constexpr std::size_t kTitledTracks = 2;
 constexpr std::size_t kNamedAlbums = 2;
-constexpr std::size_t kAlbumsRead = 20;  // what one batch album request holds
+constexpr std::size_t kGenresSearched = 2;
+constexpr std::size_t kGenrePlaylistsRead = 3;
+constexpr int kYearsAround = 5;
+constexpr std::size_t kAlbumsRead = 20;        // what one batch album request holds
+constexpr std::size_t kArtistsRead = 50;       // what one batch artist request holds
+constexpr std::size_t kArtistsLookedUp = 150;  // the playlists' tracks whose artists' genres are asked
 constexpr std::size_t kArtistAlbumsPage = 10;
 constexpr int kTopTracks = 50;
 constexpr const char* kOwnGroups = "album,single";
 
-// Runs `send(i)` for i in [0, count) on the workers, each result in its own slot, and
-// returns once all of them have finished.
+// Runs every task on the workers and returns once all of them have finished. Each task
+// writes only its own slot.
+void RunAll(Gathering& g, std::vector<std::function<void()>>& tasks) {
+  std::vector<std::future<void>> running;
+  running.reserve(tasks.size());
+  for (auto& task : tasks) running.push_back(g.workers.Run([&task] { task(); }));
+  // Every task is waited for before any is asked for its outcome: the tasks write into
+  // slots that must outlive them.
+  for (auto& task : running) task.wait();
+  for (auto& task : running) task.get();
+}
+
+// A task that sends one request through the budget and keeps its answer in `slot`.
+template <class T, class Send>
+std::function<void()> Into(Gathering& g, std::optional<T>& slot, Send send) {
+  return [&g, &slot, send] {
+    auto answer = g.budget.Spend(send);
+    if (answer) slot = std::move(*answer);
+  };
+}
+
+// Runs `send(i)` for i in [0, count) together, each answer in its own slot.
 template <class T, class Send>
 std::vector<std::optional<T>> Together(Gathering& g, std::size_t count, Send send) {
   std::vector<std::optional<T>> slots(count);
-  std::vector<std::future<void>> running;
-  running.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    running.push_back(g.workers.Run([&, i] {
-      auto answer = g.budget.Spend([&] { return send(i); });
-      if (answer) slots[i] = std::move(*answer);
-    }));
-  }
-  // Every task is waited for before any is asked for its outcome: the tasks write into
-  // `slots`, which must outlive them.
-  for (auto& task : running) task.wait();
-  for (auto& task : running) task.get();
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t i = 0; i < count; ++i) tasks.push_back(Into(g, slots[i], [send, i] { return send(i); }));
+  RunAll(g, tasks);
   return slots;
 }
 
@@ -49,12 +67,211 @@ std::string Lower(std::string text) {
   return text;
 }
 
+bool WordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
 struct SearchQuery {
   std::string text;
   int offset = 0;
+  std::string phrase;  // what a playlist found must hold as whole words
 };
 
+// The queries not sent before in this process, each once.
+class Queries {
+ public:
+  explicit Queries(Findings& pool) : pool_(pool) {}
+  bool Ask(const std::string& text, int offset, const std::string& phrase) {
+    if (text.empty() || !pool_.searched.insert(Lower(text) + "#" + std::to_string(offset)).second) return false;
+    list.push_back({text, offset, phrase});
+    return true;
+  }
+  std::vector<SearchQuery> list;
+
+ private:
+  Findings& pool_;
+};
+
+void KeepGenres(const spotify::Artist& artist, Findings& pool) {
+  if (!artist.id || artist.id->empty()) return;
+  pool.artist_genres[*artist.id] = artist.genres.value_or(std::vector<std::string>{});
+}
+
+// The playlists of `results` worth reading: not read, not Spotify's own, holding their
+// query's phrase as whole words; each once, in the order found.
+std::vector<std::string> WorthReading(const std::vector<SearchQuery>& queries,
+                                      const std::vector<std::optional<spotify::SearchResult>>& results,
+                                      const Findings& pool) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (!results[i] || !results[i]->playlists) continue;
+    for (const auto& entry : results[i]->playlists->items) {
+      if (!entry || entry->id.empty()) continue;  // a playlist the service keeps from the application
+      if (entry->owner && entry->owner->id == "spotify") continue;
+      if (pool.read_playlists.count(entry->id) > 0) continue;
+      if (!queries[i].phrase.empty() &&
+          !HoldsWords(entry->name + " \n " + entry->description.value_or(""), queries[i].phrase)) {
+        continue;
+      }
+      if (std::find(out.begin(), out.end(), entry->id) == out.end()) out.push_back(entry->id);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> TracksOf(const spotify::Paging<spotify::PlaylistItem>& page, Findings& pool) {
+  std::vector<std::string> ids;
+  for (const auto& item : page.items) {
+    const spotify::Track* track = spotify::TrackOf(item);
+    if (track == nullptr || !track->id || track->id->empty()) continue;
+    pool.Keep(*track);
+    ids.push_back(*track->id);
+  }
+  return ids;
+}
+
+using ItemsPage = spotify::Paging<spotify::PlaylistItem>;
+
+std::function<void()> ReadItems(Gathering& g, const std::string& id, std::optional<ItemsPage>& slot) {
+  return Into(g, slot, [&g, id] {
+    return spotify::PlaylistItems(g.client, g.ctx, id, {.limit = kItemsRead, .offset = 0}, "track");
+  });
+}
+
+std::function<void()> SearchFor(Gathering& g, const SearchQuery& q, const char* kind,
+                                std::optional<spotify::SearchResult>& slot) {
+  return Into(g, slot, [&g, q, kind] { return spotify::Search(g.client, g.ctx, q.text, kind, kSearchPage, q.offset); });
+}
+
+// The seed's year: that of the first seed track's album.
+std::optional<int> SeedYear(const spotify::Seeds& seeds, const Findings& pool) {
+  for (const auto& t : seeds.tracks) {
+    const auto it = pool.tracks.find(t);
+    if (it == pool.tracks.end() || !it->second.album) continue;
+    const std::string& date = it->second.album->release_date;
+    if (date.size() >= 4 && std::all_of(date.begin(), date.begin() + 4, [](char c) { return std::isdigit(c); })) {
+      return std::stoi(date.substr(0, 4));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string GenreQuery(const std::string& genre) { return "genre:\"" + genre + "\""; }
+
+// Keeps the tracks a track search found as the genre's own, in the order found.
+void KeepGenreTracks(const std::optional<spotify::SearchResult>& result, Findings& pool) {
+  if (!result || !result->tracks) return;
+  for (const auto& t : result->tracks->items) {
+    if (!t.id || t.id->empty()) continue;
+    pool.Keep(t);
+    if (std::find(pool.genre_tracks.begin(), pool.genre_tracks.end(), *t.id) == pool.genre_tracks.end()) {
+      pool.genre_tracks.push_back(*t.id);
+    }
+  }
+}
+
+// The albums of the genres' tracks not read yet, one per artist first, then the rest.
+std::vector<std::string> GenreAlbums(const Findings& pool, std::vector<std::string> wanted) {
+  std::set<std::string> artists_had;
+  std::vector<std::string> later;
+  auto add = [&](std::vector<std::string>& into, const std::string& album) {
+    if (pool.album_tracks.count(album) > 0) return;
+    if (std::find(wanted.begin(), wanted.end(), album) != wanted.end()) return;
+    if (std::find(into.begin(), into.end(), album) != into.end()) return;
+    into.push_back(album);
+  };
+  for (const auto& t : pool.genre_tracks) {
+    const auto album = pool.AlbumOf(t);
+    if (!album) continue;
+    const auto* artists = pool.ArtistsOf(t);
+    const std::string artist = artists != nullptr && !artists->empty() ? artists->front() : "";
+    if (artists_had.insert(artist).second) {
+      add(wanted, *album);
+    } else {
+      add(later, *album);
+    }
+  }
+  for (const auto& a : later) {
+    if (std::find(wanted.begin(), wanted.end(), a) == wanted.end()) wanted.push_back(a);
+  }
+  return wanted;
+}
+
+// The artists of the tracks `ids` whose genres are not known, each once, up to one batch.
+std::vector<std::string> UnknownArtists(const std::vector<std::string>& ids, const Findings& pool) {
+  std::vector<std::string> out;
+  for (const auto& id : ids) {
+    const auto* artists = pool.ArtistsOf(id);
+    if (artists == nullptr || artists->empty()) continue;
+    const std::string& a = artists->front();
+    if (pool.artist_genres.count(a) > 0 || std::find(out.begin(), out.end(), a) != out.end()) continue;
+    out.push_back(a);
+    if (out.size() == kArtistsRead) break;
+  }
+  return out;
+}
+
+// Keeps an album's tracks (read in a batch or page by page) under the album.
+void KeepAlbum(const std::string& id, const std::optional<spotify::SimplifiedAlbum>& album,
+               const std::vector<spotify::SimplifiedTrack>& tracks, Findings& pool) {
+  auto& list = pool.album_tracks[id];
+  for (const auto& t : tracks) {
+    if (!t.id || t.id->empty()) continue;
+    pool.Keep(t, album);
+    list.push_back(*t.id);
+  }
+}
+
+spotify::SimplifiedAlbum SimplifiedOf(const spotify::Album& album) {
+  return static_cast<const spotify::SimplifiedAlbum&>(album);
+}
+
+using AlbumBatch = std::optional<std::vector<std::optional<spotify::Album>>>;
+
+// One batch request for up to 20 albums, as a task; the answer is taken by TakeAlbums. A
+// batch refused outright (403, 404, 400) sets `refused`.
+std::function<void()> ReadAlbumBatch(Gathering& g, const std::vector<std::string>& ids, AlbumBatch& slot,
+                                     std::atomic<bool>& refused) {
+  return Into(g, slot, [&g, ids, &refused] {
+    auto albums = spotify::GetAlbums(g.client, g.ctx, ids);
+    if (!albums) {
+      const int status = albums.error().http_status();
+      if (status == 403 || status == 404 || status == 400) refused.store(true);
+    }
+    return albums;
+  });
+}
+
+void TakeAlbums(const std::vector<std::string>& ids,
+                const std::optional<std::vector<std::optional<spotify::Album>>>& batch, Findings& pool, bool genre) {
+  if (!batch) return;
+  for (std::size_t i = 0; i < batch->size() && i < ids.size(); ++i) {
+    const auto& album = (*batch)[i];
+    if (!album || !album->tracks) continue;
+    KeepAlbum(ids[i], SimplifiedOf(*album), album->tracks->items, pool);
+    if (genre) pool.genre_albums.push_back(ids[i]);
+  }
+}
+
+void TakeArtists(const std::optional<std::vector<std::optional<spotify::Artist>>>& batch, Findings& pool) {
+  if (!batch) return;
+  for (const auto& a : *batch) {
+    if (a) KeepGenres(*a, pool);
+  }
+}
+
 }  // namespace
+
+bool HoldsWords(const std::string& text, const std::string& phrase) {
+  const std::string hay = Lower(text);
+  const std::string needle = Lower(phrase);
+  if (needle.empty()) return true;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) {
+    const bool starts = at == 0 || !WordChar(hay[at - 1]) || !WordChar(needle.front());
+    const std::size_t end = at + needle.size();
+    const bool ends = end == hay.size() || !WordChar(hay[end]) || !WordChar(needle.back());
+    if (starts && ends) return true;
+  }
+  return false;
+}
 
 std::vector<std::string> SeedArtists(const spotify::Seeds& seeds, const Findings& pool) {
   std::vector<std::string> out;
@@ -74,6 +291,18 @@ std::vector<std::string> SeedArtists(const spotify::Seeds& seeds, const Findings
   return out;
 }
 
+std::vector<std::string> GenresOf(const std::vector<std::string>& artists, const Findings& pool) {
+  std::vector<std::string> out;
+  for (const auto& a : artists) {
+    const auto it = pool.artist_genres.find(a);
+    if (it == pool.artist_genres.end()) continue;
+    for (const auto& genre : it->second) {
+      if (!genre.empty() && std::find(out.begin(), out.end(), genre) == out.end()) out.push_back(genre);
+    }
+  }
+  return out;
+}
+
 void LearnSeeds(Gathering& g, const spotify::Seeds& seeds, Findings& pool) {
   std::vector<std::string> unknown;
   for (const auto& t : seeds.tracks) {
@@ -84,37 +313,32 @@ void LearnSeeds(Gathering& g, const spotify::Seeds& seeds, Findings& pool) {
     if (pool.artist_names.count(a) == 0) artists.push_back(a);
   }
   // An artist needs its name (to search by) and its albums (to name searches after them too).
-  const std::size_t count = unknown.size() + 2 * artists.size();
-  struct Answer {
-    std::optional<spotify::Track> track;
-    std::optional<spotify::Artist> artist;
-    std::optional<spotify::Paging<spotify::SimplifiedAlbum>> albums;
-  };
-  auto answers = Together<Answer>(g, count, [&](std::size_t i) -> Result<Answer> {
-    if (i < unknown.size()) {
-      auto t = spotify::GetTrack(g.client, g.ctx, unknown[i]);
-      if (!t) return t.error();
-      return Answer{.track = std::move(*t)};
+  std::vector<std::optional<spotify::Track>> tracks(unknown.size());
+  std::vector<std::optional<spotify::Artist>> named(artists.size());
+  std::vector<std::optional<spotify::Paging<spotify::SimplifiedAlbum>>> albums(artists.size());
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t i = 0; i < unknown.size(); ++i) {
+    tasks.push_back(Into(g, tracks[i], [&g, id = unknown[i]] { return spotify::GetTrack(g.client, g.ctx, id); }));
+  }
+  for (std::size_t i = 0; i < artists.size(); ++i) {
+    tasks.push_back(Into(g, named[i], [&g, id = artists[i]] { return spotify::GetArtist(g.client, g.ctx, id); }));
+    tasks.push_back(Into(g, albums[i], [&g, id = artists[i]] {
+      return spotify::ArtistAlbumsPage(g.client, g.ctx, id, kOwnGroups, std::nullopt,
+                                       static_cast<int>(kArtistAlbumsPage), 0);
+    }));
+  }
+  RunAll(g, tasks);
+  for (const auto& t : tracks) {
+    if (t) pool.Keep(*t);
+  }
+  for (std::size_t i = 0; i < artists.size(); ++i) {
+    if (named[i] && named[i]->id) {
+      pool.artist_names[*named[i]->id] = named[i]->name;
+      KeepGenres(*named[i], pool);
     }
-    const std::string& id = artists[(i - unknown.size()) / 2];
-    if ((i - unknown.size()) % 2 == 0) {
-      auto a = spotify::GetArtist(g.client, g.ctx, id);
-      if (!a) return a.error();
-      return Answer{.artist = std::move(*a)};
-    }
-    auto albums = spotify::ArtistAlbumsPage(g.client, g.ctx, id, kOwnGroups, std::nullopt,
-                                            static_cast<int>(kArtistAlbumsPage), 0);
-    if (!albums) return albums.error();
-    return Answer{.albums = std::move(*albums)};
-  });
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    if (!answers[i]) continue;
-    if (answers[i]->track) pool.Keep(*answers[i]->track);
-    if (answers[i]->artist && answers[i]->artist->id)
-      pool.artist_names[*answers[i]->artist->id] = answers[i]->artist->name;
-    if (answers[i]->albums) {
-      auto& ids = pool.album_ids[artists[(i - unknown.size()) / 2]];
-      for (const auto& album : answers[i]->albums->items) {
+    if (albums[i]) {
+      auto& ids = pool.album_ids[artists[i]];
+      for (const auto& album : albums[i]->items) {
         if (!album.id || album.id->empty()) continue;
         ids.push_back(*album.id);
         pool.album_names.try_emplace(*album.id, album.name);
@@ -131,29 +355,28 @@ void LearnSeeds(Gathering& g, const spotify::Seeds& seeds, Findings& pool) {
   }
 }
 
-void ReadNeighbourhood(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int reserve) {
-  std::vector<SearchQuery> queries;
-  std::set<std::string> asked;
-  auto ask = [&](const std::string& text, int offset) {
-    if (text.empty() || !asked.insert(Lower(text) + "#" + std::to_string(offset)).second) return;
-    queries.push_back({text, offset});
-  };
+void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int reserve) {
   const auto artists = SeedArtists(seeds, pool);
+
+  // 1. The seed artists' genres; playlists named after the seeds.
+  Queries named(pool);
   for (std::size_t i = 0; i < artists.size() && i < kNamedArtists; ++i) {
     const auto name = pool.artist_names.find(artists[i]);
     if (name == pool.artist_names.end()) continue;
-    ask(name->second, 0);
-    if (i == 0) ask(name->second, kSearchPage);  // the main artist is worth a second page
+    named.Ask(name->second, 0, name->second);
+    if (i == 0) named.Ask(name->second, kSearchPage, name->second);  // the main artist is worth a second page
   }
   std::vector<std::string> album_names;
+  std::vector<std::string> seed_albums;
   for (std::size_t i = 0; i < seeds.tracks.size(); ++i) {
     const auto it = pool.tracks.find(seeds.tracks[i]);
     if (it == pool.tracks.end()) continue;
     const spotify::Track& track = it->second;
     if (i < kTitledTracks && track.artists && !track.artists->empty()) {
-      ask(track.name + " " + track.artists->front().name, 0);
+      named.Ask(track.name + " " + track.artists->front().name, 0, track.artists->front().name);
     }
     if (track.album && !track.album->name.empty()) album_names.push_back(track.album->name);
+    if (const auto album = pool.AlbumOf(seeds.tracks[i])) seed_albums.push_back(*album);
   }
   for (const auto& a : seeds.artists) {
     const auto albums = pool.album_ids.find(a);
@@ -161,47 +384,159 @@ void ReadNeighbourhood(Gathering& g, const spotify::Seeds& seeds, Findings& pool
     for (const auto& id : albums->second) {
       if (const auto name = pool.album_names.find(id); name != pool.album_names.end())
         album_names.push_back(name->second);
+      if (seed_albums.size() < kNamedAlbums) seed_albums.push_back(id);
     }
   }
-  std::size_t named = 0;
+  std::size_t titled = 0;
   for (const auto& name : album_names) {
-    if (named == kNamedAlbums) break;
-    const auto before = queries.size();
-    ask(name, 0);
-    if (queries.size() > before) ++named;
+    if (titled == kNamedAlbums) break;
+    if (named.Ask(name, 0, name)) ++titled;
   }
-
-  auto found = Together<spotify::SearchResult>(g, queries.size(), [&](std::size_t i) {
-    return spotify::Search(g.client, g.ctx, queries[i].text, "playlist", kSearchPage, queries[i].offset);
-  });
-  std::vector<std::string> to_read;
-  for (const auto& result : found) {
-    if (!result || !result->playlists) continue;
-    for (const auto& entry : result->playlists->items) {
-      if (!entry || entry->id.empty()) continue;  // a playlist the service keeps from the application
-      if (entry->owner && entry->owner->id == "spotify") continue;
-      if (pool.read_playlists.count(entry->id) > 0) continue;
-      if (std::find(to_read.begin(), to_read.end(), entry->id) == to_read.end()) to_read.push_back(entry->id);
+  std::vector<std::string> unknown;
+  for (const auto& a : artists) {
+    if (pool.artist_genres.count(a) == 0 && unknown.size() < kArtistsRead) unknown.push_back(a);
+  }
+  std::optional<std::vector<std::optional<spotify::Artist>>> seed_artists;
+  std::vector<std::optional<spotify::SearchResult>> found(named.list.size());
+  {
+    std::vector<std::function<void()>> tasks;
+    if (!unknown.empty()) {
+      tasks.push_back(Into(g, seed_artists, [&g, unknown] { return spotify::GetArtists(g.client, g.ctx, unknown); }));
     }
+    for (std::size_t i = 0; i < named.list.size(); ++i)
+      tasks.push_back(SearchFor(g, named.list[i], "playlist", found[i]));
+    RunAll(g, tasks);
   }
-  const int affordable = std::max(0, g.budget.left() - reserve);
-  if (static_cast<int>(to_read.size()) > affordable) to_read.resize(static_cast<std::size_t>(affordable));
+  TakeArtists(seed_artists, pool);
+  std::vector<std::string> to_read = WorthReading(named.list, found, pool);
 
-  auto read = Together<spotify::Paging<spotify::PlaylistItem>>(g, to_read.size(), [&](std::size_t i) {
-    return spotify::PlaylistItems(g.client, g.ctx, to_read[i], {.limit = kItemsRead, .offset = 0}, "track");
-  });
+  // 2. Those playlists; the genres' own tracks and the playlists named after them.
+  const auto genres = GenresOf(artists, pool);
+  Queries by_genre(pool);
+  std::vector<bool> is_track_search;
+  const auto year = SeedYear(seeds, pool);
+  for (std::size_t i = 0; i < genres.size() && i < kGenresSearched; ++i) {
+    const std::string q = GenreQuery(genres[i]);
+    // The first page holds the genre's most played tracks, which few artists share; deeper
+    // pages reach more of its artists.
+    if (by_genre.Ask(q, 0, "")) is_track_search.push_back(true);
+    if (i == 0 && by_genre.Ask(q, 2 * kSearchPage, "")) is_track_search.push_back(true);
+    if (i == 0 && by_genre.Ask(q, 5 * kSearchPage, "")) is_track_search.push_back(true);
+    if (i == 0 && year) {
+      const std::string years =
+          " year:" + std::to_string(*year - kYearsAround) + "-" + std::to_string(*year + kYearsAround);
+      if (by_genre.Ask(q + years, 0, "")) is_track_search.push_back(true);
+    }
+    if (by_genre.Ask(genres[i], 0, genres[i])) is_track_search.push_back(false);
+  }
+  // Kept back for this stage's searches and the next stage: the genre playlists, one album
+  // batch and one artist batch.
+  const int later = static_cast<int>(by_genre.list.size()) + static_cast<int>(kGenrePlaylistsRead) + 2;
+  const int affordable = std::max(0, g.budget.left() - reserve - later);
+  if (static_cast<int>(to_read.size()) > affordable) to_read.resize(static_cast<std::size_t>(affordable));
+  std::vector<std::optional<ItemsPage>> read(to_read.size());
+  std::vector<std::optional<spotify::SearchResult>> genre_found(by_genre.list.size());
+  {
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < to_read.size(); ++i) tasks.push_back(ReadItems(g, to_read[i], read[i]));
+    for (std::size_t i = 0; i < by_genre.list.size(); ++i) {
+      tasks.push_back(SearchFor(g, by_genre.list[i], is_track_search[i] ? "track" : "playlist", genre_found[i]));
+    }
+    RunAll(g, tasks);
+  }
   for (std::size_t i = 0; i < read.size(); ++i) {
     pool.read_playlists.insert(to_read[i]);
-    if (!read[i]) continue;
-    PlaylistTracks playlist{.id = to_read[i], .track_ids = {}};
-    for (const auto& item : read[i]->items) {
-      const spotify::Track* track = spotify::TrackOf(item);
-      if (track == nullptr || !track->id || track->id->empty()) continue;
-      pool.Keep(*track);
-      playlist.track_ids.push_back(*track->id);
-    }
-    pool.playlists.push_back(std::move(playlist));
+    if (read[i]) pool.playlists.push_back({.id = to_read[i], .track_ids = TracksOf(*read[i], pool)});
   }
+  std::vector<SearchQuery> playlist_queries;
+  std::vector<std::optional<spotify::SearchResult>> playlist_found;
+  for (std::size_t i = 0; i < by_genre.list.size(); ++i) {
+    if (is_track_search[i]) {
+      KeepGenreTracks(genre_found[i], pool);
+    } else {
+      playlist_queries.push_back(by_genre.list[i]);
+      playlist_found.push_back(std::move(genre_found[i]));
+    }
+  }
+  std::vector<std::string> genre_lists = WorthReading(playlist_queries, playlist_found, pool);
+  if (genre_lists.size() > kGenrePlaylistsRead) genre_lists.resize(kGenrePlaylistsRead);
+
+  // 3. The genre playlists; the albums of the seed and of the genres' tracks; the genres of
+  // the artists the playlists hold most.
+  std::vector<std::string> albums = GenreAlbums(pool, seed_albums);
+  if (albums.size() > kAlbumsRead) albums.resize(kAlbumsRead);
+  SeedSet seed_set{.tracks = {seeds.tracks.begin(), seeds.tracks.end()}, .artists = {artists.begin(), artists.end()}};
+  std::vector<std::string> ranked =
+      RankNeighbours(pool.playlists, seed_set, [&](const std::string& id) { return pool.ArtistsOf(id); });
+  if (ranked.size() > kArtistsLookedUp) ranked.resize(kArtistsLookedUp);
+  const std::vector<std::string> look_up = UnknownArtists(ranked, pool);
+  const int left = std::max(0, g.budget.left() - reserve);
+  if (static_cast<int>(genre_lists.size()) > left - 2)
+    genre_lists.resize(static_cast<std::size_t>(std::max(0, left - 2)));
+  std::vector<std::optional<ItemsPage>> genre_read(genre_lists.size());
+  AlbumBatch album_batch;
+  std::atomic<bool> refused{false};
+  std::optional<std::vector<std::optional<spotify::Artist>>> artist_batch;
+  {
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < genre_lists.size(); ++i) tasks.push_back(ReadItems(g, genre_lists[i], genre_read[i]));
+    if (!albums.empty() && pool.album_batch.value_or(true))
+      tasks.push_back(ReadAlbumBatch(g, albums, album_batch, refused));
+    if (!look_up.empty()) {
+      tasks.push_back(Into(g, artist_batch, [&g, look_up] { return spotify::GetArtists(g.client, g.ctx, look_up); }));
+    }
+    RunAll(g, tasks);
+  }
+  for (std::size_t i = 0; i < genre_read.size(); ++i) {
+    pool.read_playlists.insert(genre_lists[i]);
+    if (genre_read[i])
+      pool.genre_playlists.push_back({.id = genre_lists[i], .track_ids = TracksOf(*genre_read[i], pool)});
+  }
+  TakeAlbums(albums, album_batch, pool, true);
+  if (album_batch) pool.album_batch = true;
+  if (refused.load()) pool.album_batch = false;  // this application reads albums one at a time
+  TakeArtists(artist_batch, pool);
+}
+
+void GatherMore(Gathering& g, const spotify::Seeds& seeds, Findings& pool, const std::vector<std::string>& wanted) {
+  const auto artists = SeedArtists(seeds, pool);
+  const auto genres = GenresOf(artists, pool);
+  // Further pages of the genres' tracks, then the albums of what they and `wanted` name.
+  Queries more(pool);
+  for (std::size_t i = 0; i < genres.size() && i < kGenresSearched; ++i) {
+    for (int page = 0; page < 4 && more.list.size() < 3; ++page) {
+      more.Ask(GenreQuery(genres[i]), page * kSearchPage, "");
+    }
+  }
+  std::vector<std::optional<spotify::SearchResult>> found(more.list.size());
+  {
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < more.list.size(); ++i) tasks.push_back(SearchFor(g, more.list[i], "track", found[i]));
+    RunAll(g, tasks);
+  }
+  for (const auto& f : found) KeepGenreTracks(f, pool);
+  std::vector<std::string> albums;
+  for (const auto& a : wanted) {
+    if (pool.album_tracks.count(a) == 0 && std::find(albums.begin(), albums.end(), a) == albums.end())
+      albums.push_back(a);
+  }
+  albums = GenreAlbums(pool, albums);
+  if (!pool.album_batch.value_or(true)) return;
+  std::vector<std::vector<std::string>> batches;
+  const std::size_t most = static_cast<std::size_t>(std::max(0, g.budget.left()));
+  for (std::size_t i = 0; i < albums.size() && batches.size() < most; i += kAlbumsRead) {
+    batches.emplace_back(albums.begin() + static_cast<std::ptrdiff_t>(i),
+                         albums.begin() + static_cast<std::ptrdiff_t>(std::min(albums.size(), i + kAlbumsRead)));
+  }
+  std::vector<AlbumBatch> read(batches.size());
+  std::atomic<bool> refused{false};
+  {
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < batches.size(); ++i) tasks.push_back(ReadAlbumBatch(g, batches[i], read[i], refused));
+    RunAll(g, tasks);
+  }
+  if (refused.load()) pool.album_batch = false;
+  for (std::size_t i = 0; i < batches.size(); ++i) TakeAlbums(batches[i], read[i], pool, true);
 }
 
 void ReadAlbums(Gathering& g, const std::vector<std::string>& artists, Findings& pool) {
@@ -230,20 +565,15 @@ void ReadAlbums(Gathering& g, const std::vector<std::string>& artists, Findings&
       const auto& ids = pool.album_ids[a];
       if (round >= ids.size()) continue;
       any = true;
-      if (pool.album_tracks.count(ids[round]) == 0 && wanted.size() < kAlbumsRead) wanted.push_back(ids[round]);
+      if (pool.album_tracks.count(ids[round]) == 0 && wanted.size() < kAlbumsRead &&
+          std::find(wanted.begin(), wanted.end(), ids[round]) == wanted.end()) {
+        wanted.push_back(ids[round]);
+      }
     }
     if (!any) break;
   }
   if (wanted.empty()) return;
 
-  auto keep = [&](const std::string& id, const std::vector<spotify::SimplifiedTrack>& tracks) {
-    auto& list = pool.album_tracks[id];
-    for (const auto& t : tracks) {
-      if (!t.id || t.id->empty()) continue;
-      pool.Keep(t);
-      list.push_back(*t.id);
-    }
-  };
   if (pool.album_batch.value_or(true)) {
     std::optional<Error> refused;
     auto batch = g.budget.Spend([&] {
@@ -253,9 +583,7 @@ void ReadAlbums(Gathering& g, const std::vector<std::string>& artists, Findings&
     });
     if (batch) {
       pool.album_batch = true;
-      for (std::size_t i = 0; i < batch->size() && i < wanted.size(); ++i) {
-        if ((*batch)[i] && (*batch)[i]->tracks) keep(wanted[i], (*batch)[i]->tracks->items);
-      }
+      TakeAlbums(wanted, std::optional(std::move(*batch)), pool, false);
       return;
     }
     // Refused outright: this application reads albums one at a time.
@@ -269,7 +597,7 @@ void ReadAlbums(Gathering& g, const std::vector<std::string>& artists, Findings&
     return spotify::AlbumTracksPage(g.client, g.ctx, wanted[i], std::nullopt, {.limit = 50, .offset = 0});
   });
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (pages[i]) keep(wanted[i], pages[i]->items);
+    if (pages[i]) KeepAlbum(wanted[i], std::nullopt, pages[i]->items, pool);
   }
 }
 

@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kSeedBonus = 0.1;  // for holding a seed track itself
 constexpr std::size_t kSeedArtistTracks = 2;
+constexpr std::size_t kHundred = 100;
+constexpr std::size_t kPerHundred = 10;
 
 bool BySeedArtist(const std::vector<std::string>* artists, const SeedSet& seeds) {
   if (artists == nullptr) return false;
@@ -73,6 +75,42 @@ std::vector<std::string> SpreadArtists(const std::vector<std::string>& ranked, s
     if (taken.count(id) > 0 || skip(id)) continue;
     const std::vector<std::string>* artists = artists_of(id);
     if (artists != nullptr) {
+      const bool full =
+          std::any_of(artists->begin(), artists->end(), [&](const std::string& a) { return placed[a] >= most; });
+      if (full) continue;
+      for (const auto& a : *artists) ++placed[a];
+    }
+    taken.insert(id);
+    out.push_back(id);
+  }
+  return out;
+}
+
+void ArtistTally::Add(const std::vector<std::string>* artists) {
+  ++total;
+  if (artists == nullptr) return;
+  for (const auto& a : *artists) ++count[a];
+}
+
+std::vector<std::string> SpreadOverRadio(const std::vector<std::string>& ranked, std::size_t limit,
+                                         const ArtistsOf& artists_of,
+                                         const std::function<bool(const std::string&)>& skip,
+                                         const ArtistTally& tally) {
+  const std::size_t most_in_list = ArtistShare(tally.total + limit);
+  std::map<std::string, std::size_t> placed = tally.count;
+  std::unordered_set<std::string> taken;
+  std::vector<std::string> out;
+  for (const auto& id : ranked) {
+    if (out.size() >= limit) break;
+    if (taken.count(id) > 0 || skip(id)) continue;
+    const std::vector<std::string>* artists = artists_of(id);
+    if (artists != nullptr) {
+      // Every hundred tracks of the radio after its first hold at most a tenth more of one
+      // artist: ten up to the 101st track (the seed and the hundred after it), twenty up to
+      // the 201st, and so on.
+      const std::size_t position = tally.total + out.size();
+      const std::size_t hundreds = position == 0 ? 1 : (position - 1) / kHundred + 1;
+      const std::size_t most = std::min(most_in_list, kPerHundred * hundreds);
       const bool full =
           std::any_of(artists->begin(), artists->end(), [&](const std::string& a) { return placed[a] >= most; });
       if (full) continue;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,5 +42,21 @@ std::vector<std::string> SpreadArtists(const std::vector<std::string>& ranked, s
 
 // The most entries one artist may have in a list of `limit`.
 std::size_t ArtistShare(std::size_t limit);
+
+// How often each artist occurs in what a radio holds so far, and how many tracks it holds.
+struct ArtistTally {
+  std::map<std::string, std::size_t> count;
+  std::size_t total = 0;
+  // Counts one more track of `artists`.
+  void Add(const std::vector<std::string>* artists);
+};
+
+// As SpreadArtists, but the cap holds over the whole radio: no artist on more than a tenth
+// of what the radio holds once this list is in (`tally.total` + `limit`), nor on more than
+// ten of its first 101 tracks (a seed and the hundred after it), twenty of its first 201 and
+// so on, counting what the tally holds already. The tally is not changed.
+std::vector<std::string> SpreadOverRadio(const std::vector<std::string>& ranked, std::size_t limit,
+                                         const ArtistsOf& artists_of,
+                                         const std::function<bool(const std::string&)>& skip, const ArtistTally& tally);
 
 }  // namespace melko::recommend

@@ -31,10 +31,17 @@ inline constexpr std::chrono::minutes kConfirmAfter{5};
 inline constexpr std::chrono::hours kNoRecommendationsLifetime{6};
 
 // Requests one list may cost when nothing was gathered before in this process, and when the
-// candidates gathered already fall short; and how many are in flight at once.
-inline constexpr int kFirstListRequests = 30;
-inline constexpr int kLaterListRequests = 12;
+// candidates gathered already fall short (once per process); and how many are in flight at once.
+inline constexpr int kFirstListRequests = 25;
+inline constexpr int kLaterListRequests = 8;
 inline constexpr std::size_t kRequestsInFlight = 8;
+
+// A track gathered for a radio and its artists: what a radio keeps so that its refill can draw
+// on the same candidates in a later process.
+struct Candidate {
+  std::string id;
+  std::vector<std::string> artists;
+};
 
 class Source {
  public:
@@ -46,20 +53,38 @@ class Source {
   Result<spotify::Recommendations> Recommend(const spotify::Client& client, const gctx::Context& ctx,
                                              const spotify::Seeds& seeds, int limit);
 
+  // The candidates of the radio that the first list of this process began, best first, with
+  // those handed out already; empty when the lists came from the service.
+  std::vector<Candidate> Candidates() const;
+  // Candidates a radio kept, for the lists that top it up: they come first, without those
+  // in `placed` (the radio's tracks so far), whose artists count towards the artist cap.
+  void Adopt(const std::vector<Candidate>& kept, const std::set<std::string>& placed);
+
  private:
   Result<spotify::Recommendations> own(const spotify::Client& client, const gctx::Context& ctx,
                                        const spotify::Seeds& seeds, std::size_t limit);
   std::vector<std::string> pick(const spotify::Seeds& seeds, std::size_t limit) const;
+  // The artists of the radio so far, the seed tracks counted before the first list.
+  ArtistTally tallyFor(const spotify::Seeds& seeds) const;
+  // Every candidate for `seeds` in order: tracks of the seeds' playlists by artists of their
+  // genres, the genres' own tracks, then the rest; the user's top tracks only where they
+  // relate to the seeds.
+  std::vector<std::string> ranked(const SeedSet& seeds, const std::vector<std::string>& seed_artists) const;
   // What a 404 of the service's recommendations teaches the later processes.
   void learnNotFound(const gctx::Context& ctx);
 
   spotify::ServiceFacts& facts_;
-  std::mutex mu_;
+  mutable std::mutex mu_;
   bool own_ = false;
   bool gathered_ = false;
   Findings pool_;
-  std::optional<SeedSet> origin_;  // the seeds of the first list, which later lists stay near
+  std::optional<SeedSet> origin_;            // the seeds of the first list, which later lists stay near
+  std::vector<std::string> origin_artists_;  // its artists, the main ones first
   std::set<std::string> handed_out_;
+  ArtistTally tally_;  // the artists of the radio's tracks so far
+  bool gathered_more_ = false;
+  std::vector<std::string> kept_;  // adopted candidates, best first
+  std::set<std::string> placed_;   // the adopted radio's tracks
   // Its own threads, not the commands' pool: a radio asks for its list from a task on that pool,
   // and waits there for these requests. They live as long as the source, so each keeps its
   // connection from one gathering to the next.

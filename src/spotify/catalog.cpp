@@ -40,6 +40,29 @@ Result<Artist> GetArtist(const Client& client, const gctx::Context& ctx, const s
   return CallAs<Artist>(client, ctx, "GET", "artists/" + PathPart(id));
 }
 
+Result<std::vector<std::optional<Artist>>> GetArtists(const Client& client, const gctx::Context& ctx,
+                                                      const std::vector<std::string>& ids) {
+  std::string joined;
+  for (const auto& id : ids) joined += (joined.empty() ? "" : ",") + id;
+  auto answer = client.Call(ctx, "GET", "artists", {{"ids", joined}});
+  if (!answer) return answer.error();
+  if (!answer->has_value() || !(*answer)->is_object() || !(*answer)->contains("artists") ||
+      !(**answer)["artists"].is_array()) {
+    return Error("spotify: GET artists: the answer holds no artists");
+  }
+  std::vector<std::optional<Artist>> artists;
+  for (const auto& entry : (**answer)["artists"]) {
+    if (entry.is_null()) {
+      artists.emplace_back();
+      continue;
+    }
+    auto artist = Decode<Artist>(entry);
+    if (!artist) return artist.error();
+    artists.emplace_back(std::move(*artist));
+  }
+  return artists;
+}
+
 Result<Paging<SimplifiedTrack>> AlbumTracksPage(const Client& client, const gctx::Context& ctx, const std::string& id,
                                                 const std::optional<std::string>& market, const PageRequest& page) {
   Query query;

@@ -25,6 +25,9 @@ Result<std::vector<std::optional<Album>>> GetAlbums(const Client& client, const 
 Result<Track> GetTrack(const Client& client, const gctx::Context& ctx, const std::string& id);
 // GET artists/{id}.
 Result<Artist> GetArtist(const Client& client, const gctx::Context& ctx, const std::string& id);
+// GET artists?ids= (at most 50): the artists in the order asked, null for unknown ids.
+Result<std::vector<std::optional<Artist>>> GetArtists(const Client& client, const gctx::Context& ctx,
+                                                      const std::vector<std::string>& ids);
 // GET albums/{id}/tracks.
 Result<Paging<SimplifiedTrack>> AlbumTracksPage(const Client& client, const gctx::Context& ctx, const std::string& id,
                                                 const std::optional<std::string>& market, const PageRequest& page);

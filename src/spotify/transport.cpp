@@ -34,8 +34,24 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The answer's headers, and how much of them came: curl refuses a header line past its own
+// limit with "Out of memory", and melko refuses headers past kMaxHeaderBytes in all.
+struct HeaderSink {
+  std::map<std::string, std::string>* headers;
+  std::size_t bytes = 0;
+  bool too_large = false;
+};
+
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto* headers = static_cast<std::map<std::string, std::string>*>(user);
+  auto* sink = static_cast<HeaderSink*>(user);
+  auto* headers = sink->headers;
+  sink->bytes += size * count;
+  if (sink->bytes > kMaxHeaderBytes) {
+    sink->too_large = true;
+    return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
+  }
   std::string line(data, size * count);
   const auto colon = line.find(':');
   if (line.rfind("HTTP/", 0) == 0) {
@@ -141,7 +157,8 @@ Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop
   curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl->easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl->easy_setopt(h, CURLOPT_HEADERDATA, &response.headers);
+  HeaderSink header_sink{&response.headers};
+  curl->easy_setopt(h, CURLOPT_HEADERDATA, &header_sink);
   curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
   curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.request_timeout.count()));
   curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -165,14 +182,21 @@ Result<HttpResponse> Transport::Send(const HttpRequest& request, const std::stop
   const std::string what = "spotify: " + request.method + " " + request.url + ": ";
   if (rc == CURLE_OPERATION_TIMEDOUT) {
     return Error(what + "no answer within " + FormatSeconds(limits_.request_timeout) +
-                 " (request timeout); check the network connection");
+                 " (request timeout); check the network connection")
+        .set_reason(kUnreachableReason);
   }
   if (rc == CURLE_ABORTED_BY_CALLBACK) return Error(what + "cancelled");
   if (sink.too_large) return Error(what + "the answer is larger than " + FormatSize(limits_.max_body));
-  if (rc != CURLE_OK) return Error(what + curl->easy_strerror(rc));
+  // curl says "Out of memory" for a header line longer than it takes (100 KB).
+  if (header_sink.too_large || rc == CURLE_OUT_OF_MEMORY) {
+    return Error(what + "the answer's headers are too large (a line over 100 KB, or over " +
+                 FormatSize(kMaxHeaderBytes) + " in all)");
+  }
+  if (rc != CURLE_OK) return Error(what + curl->easy_strerror(rc)).set_reason(kUnreachableReason);
   long status = 0;
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
+  curl->easy_getinfo(h, CURLINFO_NUM_CONNECTS, &response.new_connections);
   return response;
 }
 

@@ -16,6 +16,9 @@
 
 namespace melko::spotify {
 
+// The reason of a request that reached no answer: no connection, a dropped one, or no answer in time.
+inline constexpr const char* kUnreachableReason = "UNREACHABLE";
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -28,6 +31,8 @@ struct HttpResponse {
   int status = 0;
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
+  // Connections this request had to open (0: it went over one kept from before).
+  long new_connections = 0;
 };
 
 struct TransportLimits {

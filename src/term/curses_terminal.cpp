@@ -52,6 +52,9 @@ extern "C" void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
+// A process that ends through exit() while the screen is up (from any thread) gets its terminal back too.
+extern "C" void RestoreAtExit() { RestoreFromSignal(); }
+
 extern "C" void OnWindowChange(int) {
   const int saved_errno = errno;
   if (g_resize_pipe_write >= 0) {
@@ -166,6 +169,8 @@ class CursesTerminal final : public Terminal {
     AppendCapability(restore, "rmcup", "");
     g_restore_length = std::min(restore.size(), sizeof g_restore);
     std::memcpy(g_restore, restore.data(), g_restore_length);
+    static const bool at_exit_registered = std::atexit(RestoreAtExit) == 0;
+    (void)at_exit_registered;
     open_ = true;
     size_ = ReadSize();
     WriteOut(kMouseOn);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "term/width.hpp"
+
 namespace melko::term {
 
 List::List() : List({}, 0, 0) {}
@@ -13,14 +15,37 @@ List::List(std::vector<Item> items, int width, int height) : width_(width), heig
 
 void List::SetItems(std::vector<Item> items) {
   const int index = Index();
-  auto values = std::make_shared<std::vector<std::string>>();
-  values->reserve(items.size());
-  for (const Item& item : items) values->push_back(item.FilterValue());
   items_ = std::make_shared<const std::vector<Item>>(std::move(items));
-  filter_values_ = std::move(values);
+  // The filter's texts are made when a filter needs them: a long list that is only scrolled never
+  // holds a second copy of its names.
+  filter_values_.reset();
   Refilter();
   UpdatePagination();
   Select(index);
+}
+
+void List::AppendItems(std::vector<Item> more) {
+  if (more.empty()) return;
+  const int index = Index();
+  auto items = std::make_shared<std::vector<Item>>();
+  items->reserve(items_->size() + more.size());
+  items->insert(items->end(), items_->begin(), items_->end());
+  items->insert(items->end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  items_ = std::move(items);
+  filter_values_.reset();
+  Refilter();
+  UpdatePagination();
+  Select(index);
+}
+
+const std::vector<std::string>& List::FilterValues() const {
+  if (!filter_values_ || filter_values_->size() != items_->size()) {
+    auto values = std::make_shared<std::vector<std::string>>();
+    values->reserve(items_->size());
+    for (const Item& item : *items_) values->push_back(item.FilterValue());
+    filter_values_ = std::move(values);
+  }
+  return *filter_values_;
 }
 
 void List::Refilter() {
@@ -28,7 +53,7 @@ void List::Refilter() {
     matches_.reset();
     return;
   }
-  matches_ = FuzzyFind(filter_input_.Value(), *filter_values_);
+  matches_ = FuzzyFind(filter_input_.Value(), FilterValues());
 }
 
 std::vector<Item> List::VisibleItems() const {
@@ -110,15 +135,100 @@ void List::SetSize(int width, int height) {
 
 int List::HelpHeight() const {
   if (!full_help_) return 1;
-  std::size_t rows = 1;
-  for (const auto& column : FullHelp()) rows = std::max(rows, column.size());
-  return static_cast<int>(rows);
+  const int lines = std::max<int>(1, static_cast<int>(FullHelpLines().size()));
+  return height_ > 0 ? std::min(lines, FullHelpRoom()) : lines;
+}
+
+int List::FullHelpRoom() const {
+  // Title and count with their blank lines, the message, the page indicator, a blank line, one entry.
+  return std::max(1, height_ - (2 + 2 + message_lines_ + 1 + 1 + 2));
+}
+
+std::vector<std::string> List::FullHelpLines() const {
+  const int inner = width_ > 0 ? width_ - 2 : 0;
+  std::vector<std::vector<KeyBinding>> columns = FullHelp();
+  std::vector<KeyBinding> all;
+  for (const auto& c : columns) all.insert(all.end(), c.begin(), c.end());
+  auto lines_of = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = text.find('\n', start);
+      out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) return out;
+      start = end + 1;
+    }
+  };
+  std::string text = help.FullHelpView(columns, 0);
+  // Too wide for the columns as they are: the entries in fewer, longer columns, down to one.
+  if (inner > 0 && BlockWidth(text) > inner && !all.empty()) {
+    for (std::size_t count = std::min<std::size_t>(columns.size(), 4); count >= 1; --count) {
+      const std::size_t per = (all.size() + count - 1) / count;
+      std::vector<std::vector<KeyBinding>> fewer;
+      for (std::size_t i = 0; i < all.size(); i += per)
+        fewer.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(i),
+                           all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), i + per)));
+      text = help.FullHelpView(fewer, 0);
+      if (BlockWidth(text) <= inner || count == 1) break;
+    }
+  }
+  return lines_of(text);
+}
+
+void List::SetStatusMessage(std::string message) {
+  status_message_ = std::move(message);
+  const int lines = static_cast<int>(MessageLines().size());
+  if (lines != message_lines_) {
+    message_lines_ = lines;
+    UpdatePagination();
+  }
+}
+
+std::vector<std::string> List::MessageLines() const {
+  std::vector<std::string> out;
+  if (status_message_.empty() || width_ <= 0) return out;
+  const int inner = std::max(8, width_ - 2);
+  // Beside the title when it fits there.
+  if (2 + StringWidth(title_) + 2 + 2 + StringWidth(status_message_) <= width_) return out;
+  // Else word by word onto lines of their own.
+  std::string line;
+  std::size_t start = 0;
+  while (start < status_message_.size()) {
+    std::size_t end = status_message_.find(' ', start);
+    if (end == std::string::npos) end = status_message_.size();
+    std::string word = status_message_.substr(start, end - start);
+    start = end + 1;
+    while (StringWidth(word) > inner) {  // a word longer than a line is cut into pieces
+      if (!line.empty()) {
+        out.push_back(line);
+        line.clear();
+      }
+      std::string piece = Truncate(word, inner, "");
+      out.push_back(piece);
+      word = word.substr(piece.size());
+    }
+    if (line.empty()) {
+      line = word;
+    } else if (StringWidth(line) + 1 + StringWidth(word) <= inner) {
+      line += " " + word;
+    } else {
+      out.push_back(line);
+      line = word;
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  // At most three lines; the rest is cut.
+  if (out.size() > 3) {
+    out.resize(3);
+    out.back() = Truncate(out.back() + " …", inner);
+  }
+  return out;
 }
 
 void List::UpdatePagination() {
   const int index = Index();
   // Title line and entry count, each with a blank line under it; the page indicator; a blank line and the help.
-  const int fixed = 2 + 2 + 1 + 1 + HelpHeight();
+  const int fixed = 2 + 2 + message_lines_ + 1 + 1 + HelpHeight();
   const int room = height_ - fixed;
   // Each entry takes two lines, with one blank line between entries.
   const int per_page = std::max(1, (room + 1) / 3);
@@ -142,6 +252,7 @@ void List::DisableQuitKeybindings() {
 
 void List::SetShowFullHelp(bool show) {
   full_help_ = show;
+  help_scroll_ = 0;
   UpdatePagination();
 }
 
@@ -203,6 +314,12 @@ Cmd List::HandleBrowsing(const KeyMsg& key) {
     return Cmd();
   }
   if (keys.quit.Matches(key)) return Quit();
+  // A full help taller than its room scrolls with the cursor keys.
+  const int help_over = full_help_ ? static_cast<int>(FullHelpLines().size()) - FullHelpRoom() : 0;
+  if (help_over > 0 && (keys.cursor_up.Matches(key) || keys.cursor_down.Matches(key))) {
+    help_scroll_ = std::clamp(help_scroll_ + (keys.cursor_down.Matches(key) ? 1 : -1), 0, help_over + 1);
+    return Cmd();
+  }
   if (keys.cursor_up.Matches(key)) {
     CursorUp();
   } else if (keys.cursor_down.Matches(key)) {

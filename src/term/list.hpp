@@ -75,6 +75,8 @@ class List {
   // --- Entries -------------------------------------------------------------------------------------------
   // Replaces all entries; the filter is applied again and the cursor stays where it was, as far as it can.
   void SetItems(std::vector<Item> items);
+  // Puts `more` after the entries, as SetItems with them appended would.
+  void AppendItems(std::vector<Item> more);
   // All entries, whatever the filter shows.
   const std::vector<Item>& Items() const { return *items_; }
   // The entries the filter lets through, in the order shown (all entries when unfiltered).
@@ -126,7 +128,8 @@ class List {
   // The title.
   const std::string& Title() const { return title_; }
   // Sets the message shown beside the title; it stays until replaced.
-  void SetStatusMessage(std::string message) { status_message_ = std::move(message); }
+  // A message too long for the title line wraps onto lines of its own under the title.
+  void SetStatusMessage(std::string message);
   // The message shown beside the title.
   const std::string& StatusMessage() const { return status_message_; }
   // What the list says when it has no entries (unfiltered); "No items." until set.
@@ -180,6 +183,16 @@ class List {
   void Refilter();
   void UpdatePagination();
   int HelpHeight() const;
+  // The full help's lines as they fit the width: columns side by side where they fit, fewer and longer
+  // ones where they do not.
+  std::vector<std::string> FullHelpLines() const;
+  // Lines the full help may take: what is left when the title, the count, the page indicator and one
+  // entry have their room.
+  int FullHelpRoom() const;
+  // Lines the status message takes under the title (0 when it fits beside it).
+  std::vector<std::string> MessageLines() const;
+  int message_lines_ = 0;
+  int help_scroll_ = 0;  // the first full-help line shown, when it does not fit
   Cmd HandleBrowsing(const KeyMsg& key);
   Cmd HandleFiltering(const KeyMsg& key);
   std::string TitleLine() const;
@@ -188,8 +201,10 @@ class List {
 
   // Shared and never changed in place, so copies of a list (models are values) cost next to nothing.
   std::shared_ptr<const std::vector<Item>> items_;
-  std::shared_ptr<const std::vector<std::string>> filter_values_;  // FilterValue() of every entry
-  std::optional<std::vector<FuzzyMatch>> matches_;                 // the shown entries while a filter is set
+  // FilterValue() of every entry, made when a filter first needs it (shared by the copies of the list).
+  mutable std::shared_ptr<const std::vector<std::string>> filter_values_;
+  const std::vector<std::string>& FilterValues() const;
+  std::optional<std::vector<FuzzyMatch>> matches_;  // the shown entries while a filter is set
   Paginator paginator_;
   int cursor_ = 0;
   int width_ = 0;

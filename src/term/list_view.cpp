@@ -92,7 +92,8 @@ std::string List::TitleLine() const {
   }
   // The title and the message are the program's own and may carry styles; entries are drawn printable.
   std::string line = kIndent + styles.title.Render(title_);
-  if (!status_message_.empty()) line += "  " + styles.status_message.Render(status_message_);
+  // A message too long for this line goes on lines of its own under it.
+  if (!status_message_.empty() && message_lines_ == 0) line += "  " + styles.status_message.Render(status_message_);
   return line;
 }
 
@@ -125,7 +126,7 @@ void List::AppendEntries(std::vector<std::string>& lines) const {
     // Matched characters are marked where the filter value spells out the title (and then the description).
     std::vector<int> title_marks, desc_marks;
     if (matches_ && !filter_input_.Value().empty()) {
-      const std::string value = Printable((*filter_values_)[static_cast<std::size_t>(global)]);
+      const std::string value = Printable(FilterValues()[static_cast<std::size_t>(global)]);
       const std::vector<int>& positions = (*matches_)[static_cast<std::size_t>(i)].matched;
       if (value.compare(0, title.size(), title) == 0) {
         const int title_runes = RuneCount(title);
@@ -149,6 +150,8 @@ void List::AppendEntries(std::vector<std::string>& lines) const {
 std::string List::View() const {
   std::vector<std::string> lines;
   lines.push_back(TitleLine());
+  if (filter_state_ != FilterState::kFiltering)
+    for (const std::string& l : MessageLines()) lines.push_back(kIndent + styles.status_message.Render(l));
   lines.emplace_back();
   lines.push_back(StatusLine());
   lines.emplace_back();
@@ -162,14 +165,24 @@ std::string List::View() const {
   const int inner = width_ > 0 ? width_ - static_cast<int>(kIndent.size()) : 0;
   lines.push_back(paginator_.TotalPages() > 1 ? kIndent + paginator_.View(inner) : "");
 
-  std::string help_text = full_help_ ? help.FullHelpView(FullHelp(), inner) : help.ShortHelpView(ShortHelp(), inner);
   std::vector<std::string> help_lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = help_text.find('\n', start);
-    help_lines.push_back(kIndent + help_text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
+  if (full_help_) {
+    std::vector<std::string> all = FullHelpLines();
+    const int room = height_ > 0 ? FullHelpRoom() : static_cast<int>(all.size());
+    if (static_cast<int>(all.size()) > room) {
+      // Taller than its room: a window of it, the last line saying how to see the rest.
+      const int shown = std::max(1, room - 1);
+      const int from = std::clamp(help_scroll_, 0, static_cast<int>(all.size()) - shown);
+      for (int i = from; i < from + shown; ++i) help_lines.push_back(kIndent + all[static_cast<std::size_t>(i)]);
+      const bool more = from + shown < static_cast<int>(all.size());
+      help_lines.push_back(
+          kIndent + help.styles.ellipsis.Render(more ? "↓ more: " + keys.cursor_down.help_key + " scrolls the help"
+                                                     : "↑ " + keys.cursor_up.help_key + " scrolls back"));
+    } else {
+      for (auto& l : all) help_lines.push_back(kIndent + l);
+    }
+  } else {
+    help_lines.push_back(kIndent + help.ShortHelpView(ShortHelp(), inner));
   }
   // The help sits at the bottom; what room is left goes between it and the page indicator.
   if (height_ > 0)

@@ -70,6 +70,15 @@ std::string EncodeRune(char32_t rune) {
   return out;
 }
 
-std::string Printable(std::string_view text) { return ReplaceUnsafe(text); }
+std::string Printable(std::string_view text) {
+  std::string out = ReplaceUnsafe(text);
+  // A zero-width joiner asks the terminal to draw two pictures as one, which some do in two cells, others
+  // in four, and a curses screen places as four: the pictures are drawn side by side instead, so that
+  // every terminal gives them the cells the screen counts.
+  static constexpr std::string_view kJoiner = "\u200d";
+  for (std::size_t at = out.find(kJoiner); at != std::string::npos; at = out.find(kJoiner, at))
+    out.erase(at, kJoiner.size());
+  return out;
+}
 
 }  // namespace melko::term

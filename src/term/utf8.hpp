@@ -26,8 +26,9 @@ std::size_t SequenceLength(unsigned char lead);
 
 // `text` safe to draw: control characters (C0, DEL, C1, so escape sequences too), bidirectional
 // controls and invalid bytes become U+FFFD (ReplaceUnsafe of melko's base), so that text from outside can neither
-// restyle the screen nor break its lines. Every text the list draws from its entries goes through here, and programs
-// pass outside text in titles and messages through it too.
+// restyle the screen nor break its lines; zero-width joiners are left out, so that a
+// joined emoji is drawn as its pictures side by side. Every text the list draws from its entries goes through here, and
+// programs pass outside text in titles and messages through it too.
 std::string Printable(std::string_view text);
 
 // Appends the UTF-8 encoding of `rune` to `out`.

@@ -1,5 +1,7 @@
 #include "tui/handlers.hpp"
 
+#include "spotify/transport.hpp"
+
 namespace melko::tui {
 namespace {
 
@@ -21,6 +23,11 @@ std::string ReadableFailure(const std::string& what, const Error& error) {
     for (const Refusal& r : kRefusals)
       if (e->reason() == r.reason) return std::string("Cannot ") + what + ": " + r.words;
   if (error.http_status() == 429) return "Cannot " + what + ": Spotify asks to slow down; try again in a moment";
+  // A request that got no answer says so in words; its address and the transfer library's text are for
+  // the log, not the status line.
+  for (const Error* e = &error; e != nullptr; e = e->cause())
+    if (e->reason() == spotify::kUnreachableReason)
+      return "Cannot " + what + ": Spotify could not be reached; check the network and try again";
   // One line: the service's text may hold line breaks.
   std::string text = error.message();
   for (char& c : text)

@@ -1,5 +1,6 @@
 // The interface's keys as one table: which keys do what, how the help describes them, and whether they
-// act while a search or a filter is typed. Both the key handling and the help read it.
+// act while a search or a filter is typed. The key handling, the help and the list's own key map all read
+// it; interface.yml can bind its actions to other keys before the interface starts.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "term/key_binding.hpp"
+#include "term/list.hpp"
 #include "term/msg.hpp"
 
 namespace melko::tui {
@@ -29,21 +31,48 @@ enum class Action {
   kLike,         // save the playing track
   kRadio,        // a radio from the row
   kCopy,         // copy the row's link
+  kQueue,        // the queue screen
+  kAddToQueue,   // add the row (a track, album or playlist) to the queue
+  kGoToArtist,   // open the selected or playing track's artist
+  kGoToAlbum,    // open its album
+  kGoToPlaying,  // the cursor to the playing track
+  kSort,         // the next sort order of a track list
+  kReverseSort,  // the sort order reversed
   kQuit,         // end the interface
   kSuspend,      // ctrl+z: back to the shell until fg
+  // The list's own moves: the keys reach the list, which acts on them.
+  kCursorUp,
+  kCursorDown,
+  kPrevPage,
+  kNextPage,
+  kGoToStart,
+  kGoToEnd,
+  kFilter,
+  kHelp,
 };
 
 struct KeyRow {
+  std::string name;               // how interface.yml names the action ("next", "cursor_down")
   std::vector<std::string> keys;  // key names (see term::KeyMsg)
   Action action;
   std::string help_key;  // how the help writes the keys; "" leaves the row out of the help
   std::string help;      // what the help says it does
   bool while_typing;     // acts while a search or filter is typed (only keys that type nothing)
   bool short_help;       // in the one-line help too, not only the full one
+  // The list's own moves: the entry of the list's key map these keys go to (the list draws their help).
+  term::KeyBinding term::ListKeyMap::*list_key = nullptr;
 };
 
-// Every key of the interface beyond the list's own (cursor, pages, filter "/", help "?").
+// Every key of the interface, the list's own moves included, as melko comes.
+const std::vector<KeyRow>& DefaultKeyTable();
+// The table in force: the defaults, or what interface.yml made of them.
 const std::vector<KeyRow>& KeyTable();
+// Puts `table` in force; called once, before the interface starts.
+void UseKeyTable(std::vector<KeyRow> table);
+// The list widget's key map from the table in force.
+term::ListKeyMap ListKeys();
+// How the help writes a row's keys: "↑/k", "space", "ctrl+r".
+std::string HelpKeyText(const std::vector<std::string>& keys);
 
 // The action of `key`, or nullopt; while `typing`, only the rows that act while typing count.
 std::optional<Action> ActionFor(const term::KeyMsg& key, bool typing);

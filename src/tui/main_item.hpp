@@ -43,6 +43,12 @@ struct MainItem {
   std::string ID;                    // track, album and artist rows: the object's id
   std::string Desc;                  // second line
   tui::SpotifyItem SpotifyItem;      // the record the row stands for
+  // Track rows: what sorting and "go to album" read, kept beside the slimmed record.
+  std::string AlbumId;
+  std::string AlbumName;
+  std::string AlbumUri;
+  std::string AddedAt;  // RFC 3339, when the service said
+  std::int64_t DurationMs = 0;
 
   // The first line.
   std::string Title() const { return Name; }
@@ -60,6 +66,7 @@ const MainItem* AsMainItem(const term::Item* item);
 
 // The four result pages of one search, shared with the search menu's rows.
 struct SearchResults {
+  std::string query;  // what was searched for
   TracksPage Tracks;
   ArtistsPage Artists;
   PlaylistsPage Playlists;

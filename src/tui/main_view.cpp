@@ -37,8 +37,8 @@ Result<Page> MainView(gctx::Context& ctx, commands::Commands& commands) {
     std::jthread t1(
         [&] { playlists = Fetch<spotify::PlaylistPage>([&] { return commands.Playlists(ctx, 1); }, failures[1]); });
     std::jthread t2([&] {
-      artists =
-          Fetch<spotify::CursorPaging<spotify::Artist>>([&] { return commands.UserArtists(ctx, 1); }, failures[2]);
+      artists = Fetch<spotify::CursorPaging<spotify::Artist>>(
+          [&] { return commands.UserArtistsAfter(ctx, std::nullopt); }, failures[2]);
     });
     std::jthread t3([&] {
       albums = Fetch<spotify::Paging<spotify::SavedAlbum>>([&] { return commands.UserAlbums(ctx, 1); }, failures[3]);

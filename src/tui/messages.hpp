@@ -53,6 +53,11 @@ struct CopyDone {
   Status status;     // failure: none of the programs took it
 };
 
+// Whether the service named an active device, asked at the start.
+struct DevicesChecked {
+  bool active = false;
+};
+
 // The login can no longer be refreshed: the interface ends with this error.
 struct LoginRefused {
   Error error;

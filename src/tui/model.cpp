@@ -1,6 +1,8 @@
 // Message handling and drawing of the model.
 #include "tui/model.hpp"
 
+#include <malloc.h>
+
 #include "cover/choose.hpp"
 #include "term/utf8.hpp"
 #include "term/width.hpp"
@@ -35,10 +37,14 @@ std::pair<MainModel, term::Cmd> MainModel::Update(const term::Msg& msg) const {
 }
 
 std::string MainModel::View() const {
-  std::string out = DocStyle().Render(mode == Mode::kNowPlaying ? NowPlayingFrame() : list.View()) + "\n";
-  const std::string margin(static_cast<std::size_t>(DocStyle().HorizontalFrameSize() / 2 - 1), ' ');
+  std::string out = frame.Render(mode == Mode::kNowPlaying ? NowPlayingFrame() : list.View()) + "\n";
+  const std::string margin(static_cast<std::size_t>(frame.HorizontalFrameSize() / 2 - 1), ' ');
   if (input.Focused()) return out + margin + input.View();
   const int room = width > 0 ? width - 2 * static_cast<int>(margin.size()) : 0;
+  // A state that could not be refreshed for two polls is shown as old, never with a running clock.
+  const std::string stale = StaleLine(playing, std::chrono::steady_clock::now(),
+                                      2 * runtime->timing().every + std::chrono::seconds(1), room, stale_look);
+  if (!stale.empty()) return out + margin + stale;
   return out + margin + NowPlayingLine(playing, position_ms, progress, room);
 }
 
@@ -55,7 +61,7 @@ term::Cmd MainModel::Handle(const term::Msg& msg) {
     width = size->width;
     height = size->height;
     // The line under the frame is the "Now playing" line, or the search input while it is typed.
-    list.SetSize(size->width - DocStyle().HorizontalFrameSize(), size->height - DocStyle().VerticalFrameSize() - 1);
+    list.SetSize(size->width - frame.HorizontalFrameSize(), size->height - frame.VerticalFrameSize() - 1);
     cmds.push_back(list.Update(msg));
   } else if (const auto* mouse = msg.As<term::MouseMsg>()) {
     if (mouse->button == term::MouseButton::kWheelUp) list.CursorUp();
@@ -74,10 +80,9 @@ term::Cmd MainModel::HandleKey(const term::KeyMsg& key, const term::Msg& msg) {
   // A message is read by the next key at the latest.
   status.clear();
   const bool typing = input.Focused() || list.SettingFilter();
-  if (const auto action = ActionFor(key, typing)) return Act(*action, key, msg);
+  const auto action = ActionFor(key, typing);
+  if (action) return Act(*action, key, msg);
   if (input.Focused()) return Typing(key).second;
-  // G and end want the last row of the whole list, not only of what is loaded.
-  if (!typing && (key.name == "G" || key.name == "end") && listing.more) listing.seek_row = -1;
   return list.Update(msg);
 }
 
@@ -98,6 +103,18 @@ term::Cmd MainModel::Act(Action action, const term::KeyMsg& key, const term::Msg
     case Action::kSearch:
       input.Focus();
       return {};
+    case Action::kGoToEnd:
+      // The last row of the whole list, not only of what is loaded.
+      if (listing.more) listing.seek_row = -1;
+      return list.Update(msg);
+    case Action::kCursorUp:
+    case Action::kCursorDown:
+    case Action::kPrevPage:
+    case Action::kNextPage:
+    case Action::kGoToStart:
+    case Action::kFilter:
+    case Action::kHelp:
+      return list.Update(msg);  // the list's own key map holds the same keys
     case Action::kDevices:
       left_at[mode] = Position();
       Open(Mode::kDevices, opened);
@@ -110,6 +127,23 @@ term::Cmd MainModel::Act(Action action, const term::KeyMsg& key, const term::Msg
       return {};
     case Action::kCopy:
       CopyToClipboard();
+      return {};
+    case Action::kQueue:
+      Jump(Mode::kQueue, opened);
+      return {};
+    case Action::kAddToQueue:
+      AddToQueue();
+      return {};
+    case Action::kGoToArtist:
+    case Action::kGoToAlbum:
+      GoTo(action == Action::kGoToArtist);
+      return {};
+    case Action::kGoToPlaying:
+      GoToPlaying();
+      return {};
+    case Action::kSort:
+    case Action::kReverseSort:
+      CycleSort(action == Action::kReverseSort);
       return {};
     case Action::kPlayPause:
       Control("play or pause", [](gctx::Context& c, Commands& ops) { return ops.TogglePlay(c); });
@@ -152,6 +186,11 @@ term::Cmd MainModel::HandleTick() {
   playing = runtime->board->Read();
   position_ms = PositionAt(playing, now);
   if (!status.empty() && now >= status_until) status.clear();
+  if (give_back_memory) {
+    give_back_memory = false;
+    malloc_trim(0);
+  }
+  if (listing.unloaded && !opening.mode && now >= opening.retry_at) Open(mode, opened);
   return NextTick();
 }
 
@@ -161,6 +200,8 @@ term::Cmd MainModel::HandlePosted(const term::Msg& msg) {
     opening.mode.reset();
     if (!loaded->page) {
       Fail("open " + std::string(ModeName(loaded->mode)), loaded->page.error());
+      // The start screen has nothing to go back to: it is asked for again in a while.
+      if (listing.unloaded) opening.retry_at = std::chrono::steady_clock::now() + kStatusLasts;
       return {};
     }
     ShowList(loaded->mode, loaded->opened, *loaded->page, loaded->select);
@@ -203,6 +244,16 @@ term::Cmd MainModel::HandlePosted(const term::Msg& msg) {
     SetStatus("Copied link to " + copied->name + " through the terminal (" + copied->status.error().message() + ")");
     return term::SetClipboard(copied->link);
   }
+  if (const auto* checked = msg.As<DevicesChecked>()) {
+    if (checked->active) return {};
+    // Only the start screen gives way; a screen the user opened meanwhile stays.
+    if (opening.load <= 1 && mode != Mode::kDevices) {
+      Open(Mode::kDevices, opened, std::nullopt, "No device is active: choose one to play on");
+    } else {
+      SetStatus("No device is active: press d to choose one");
+    }
+    return {};
+  }
   if (const auto* refused = msg.As<LoginRefused>()) {
     Fail("sign in", refused->error);
     return {};
@@ -234,8 +285,15 @@ void MainModel::Control(std::string what, std::function<Status(gctx::Context&, C
 
 void MainModel::Decorate() {
   std::string title = ScreenTitle(mode, opened, listing.total);
-  if (opening.mode) title += " · opening " + ScreenTitle(*opening.mode, opened, std::nullopt) + "…";
+  if (opening.mode && !listing.unloaded)
+    title += " · opening " + ScreenTitle(*opening.mode, opening.with, std::nullopt) + "…";
+  if (listing.unloaded) title += " · loading…";
   if (listing.loading) title += " · loading…";
+  if (sorting.Active()) {
+    title += std::string(" · by ") + std::string(SortName(sorting.order)) + (sorting.reversed ? ", reversed" : "");
+    // A sorted list that is not all there yet says so while the rest comes.
+    if (listing.more) title += " (" + std::to_string(listing.paged) + " loaded so far)";
+  }
   // Both hold names from the service: drawn printable, so that no name can restyle or break the screen.
   list.SetTitle(term::Printable(title));
   list.SetStatusMessage(term::Printable(status));
@@ -261,6 +319,7 @@ std::pair<bool, term::Cmd> MainModel::Typing(const term::KeyMsg& key) {
     }
     Opened with = opened;
     with.search = text;
+    with.searchResults = nullptr;  // a search typed is asked anew
     Open(Mode::kSearch, std::move(with));
     return {true, term::Cmd()};
   }
@@ -315,7 +374,11 @@ std::string MainModel::NowPlayingFrame() const {
          NowPlayingView(screen, w, h - 2);
 }
 
-int MainModel::Position() const { return list.GlobalIndex(); }
+int MainModel::Position() const {
+  const int at = list.GlobalIndex();
+  if (at < 0 || listing.places.empty()) return at;
+  return listing.places[static_cast<std::size_t>(at)];
+}
 
 const MainItem* MainModel::Selected() const { return AsMainItem(list.SelectedItem()); }
 

@@ -19,6 +19,7 @@
 #include "tui/messages.hpp"
 #include "tui/runtime.hpp"
 #include "tui/screens.hpp"
+#include "tui/settings.hpp"
 
 namespace melko::tui {
 
@@ -48,6 +49,8 @@ struct MainModel {
   std::shared_ptr<Runtime> runtime;  // poller, tasks, posted results
   int width = 0;                     // the terminal's size
   int height = 0;
+  term::Style frame = DocStyle();                  // the frame around the list
+  term::Style stale_look = term::Style().Faint();  // the line of a state that could not be refreshed
 
   // The list on screen, beyond its rows.
   struct Listing {
@@ -59,12 +62,17 @@ struct MainModel {
     bool loading = false;               // a further page is being fetched
     bool failed = false;                // the last page failed; tried again on the next move
     std::optional<int> seek_row;        // a row wanted beyond the loaded end (G, going back)
+    bool unloaded = false;              // the start screen before its first rows came; tried again
+    std::vector<term::Item> arrival;    // while sorted: the rows in the service's order
+    std::vector<int> places;            // while sorted: each row's place in that order
   } listing;
 
   // A screen being opened: its rows are fetched in the background.
   struct Opening {
-    std::uint64_t load = 0;    // counts the openings; an older answer is dropped
-    std::optional<Mode> mode;  // what is being opened, while it is
+    std::uint64_t load = 0;                          // counts the openings; an older answer is dropped
+    std::optional<Mode> mode;                        // what is being opened, while it is
+    Opened with;                                     // what it is opened with (its name is in the title meanwhile)
+    std::chrono::steady_clock::time_point retry_at;  // the start screen failed: when it is asked again
   } opening;
 
   // The row that was selected when each screen was left for one below it, so that back returns there.
@@ -75,6 +83,25 @@ struct MainModel {
   std::string now_track;
   // The cover it shows.
   CoverState cover;
+
+  // A screen reached by a jump (go to artist or album, the queue): back from it returns where it was left.
+  struct JumpBack {
+    Mode to;
+    Mode from;
+    Opened opened;
+    int select = 0;
+  };
+  std::optional<JumpBack> jumped;
+
+  // How a track list is ordered.
+  struct Sorting {
+    SortOrder order = SortOrder::kService;
+    bool reversed = false;
+    bool Active() const { return order != SortOrder::kService || reversed; }
+  } sorting;
+
+  // A long list was left: what it took is given back to the system at the next tick.
+  bool give_back_memory = false;
 
   // The status message and when it goes.
   std::string status;
@@ -98,12 +125,25 @@ struct MainModel {
   void PlayRadio();
   // Copies the selected row's Spotify link to the clipboard (in the background).
   void CopyToClipboard();
+  // Adds the selected track, album or playlist to the queue (in the background).
+  void AddToQueue();
+  // Opens the artist (or the album) of the selected track, or of the playing one.
+  void GoTo(bool artist);
+  // Puts the cursor on the playing track.
+  void GoToPlaying();
+  // The next sort order of a track list, or (with `reverse`) the same order reversed.
+  void CycleSort(bool reverse);
+  // Opens `next` as a jump: back from it returns to the row the user is on.
+  void Jump(Mode next, Opened with);
 
   // Opens `next` with `with`: its first page is fetched in the background, and the list changes once it
   // is there. A failure leaves the list as it was and says so in the status line.
   void Open(Mode next, Opened with, std::optional<int> select = std::nullopt, std::string message = "");
   // Shows a new list from its first page, the cursor on `select` (the first row without one).
   void ShowList(Mode next, Opened with, Page page, std::optional<int> select);
+  // Asks in the background whether a device is active; with none, the device list is opened, unless the
+  // user has opened something else meanwhile.
+  void CheckDevices();
   // Sets the status message for a few seconds.
   void SetStatus(std::string message);
   // The position of the selected row in the list, or -1 when there is none. With a filter applied this is
@@ -125,6 +165,8 @@ struct MainModel {
   // Runs a player control in the background; its failure comes back to the status line, and the
   // playback state is asked for again at once after it.
   void Control(std::string what, std::function<Status(gctx::Context&, Commands&)> control);
+  // Orders the rows by `sorting` (the service's order when it is off).
+  void ApplySort();
   // Says what went wrong; a login that can no longer be refreshed ends the interface instead.
   void Fail(const std::string& what, const Error& error);
   // The title line and the playing-track mark, from the state of the model.
@@ -142,14 +184,18 @@ struct MainModel {
 
 // What tests and the program may choose about a model.
 struct InitOptions {
-  ClipboardWriter clipboard;                 // how "c" writes the clipboard; unset: the system clipboard
-  bool poll_playback = true;                 // start the playback poller
-  PollTiming poll_timing;                    // how often it asks
-  std::optional<cover::CoverOutput> covers;  // how covers are drawn; unset: from the environment and terminal
+  ClipboardWriter clipboard;                   // how "c" writes the clipboard; unset: the system clipboard
+  bool poll_playback = true;                   // start the playback poller
+  PollTiming poll_timing;                      // how often it asks
+  bool check_devices = false;                  // open the device list when no device is active
+  bool no_color = false;                       // NO_COLOR: no colours, only the text styles that carry meaning
+  std::map<std::string, ElementStyle> styles;  // interface.yml's colours and text styles
+  std::optional<cover::CoverOutput> covers;    // how covers are drawn; unset: from the environment and terminal
 };
 
-// Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty list) with the
-// first rows loaded and the poller started. Fails only when the first view fails.
+// Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty main menu) and
+// starts the poller. The first rows are fetched in the background; the model shows "Loading…" until they
+// come. Fails only on a MELKO_COVERS it does not know.
 Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::string& mode, InitOptions options = {});
 
 }  // namespace melko::tui

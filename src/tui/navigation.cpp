@@ -9,10 +9,23 @@ namespace melko::tui {
 void MainModel::Open(Mode next, Opened with, std::optional<int> select, std::string message) {
   const std::uint64_t load = ++opening.load;
   opening.mode = next;
+  opening.with = with;
   std::shared_ptr<Runtime> rt = runtime;
   runtime->Spawn([rt, &ops = *commands, load, next, with = std::move(with), select, message = std::move(message)] {
     Result<Page> page = ScreenOf(next).fetch(rt->TaskContext(), ops, with, PageAt{});
     rt->Post(ScreenLoaded{load, next, with, std::move(page), select, message});
+  });
+}
+
+void MainModel::CheckDevices() {
+  std::shared_ptr<Runtime> rt = runtime;
+  runtime->Spawn([rt, &ops = *commands] {
+    auto devices = ops.DeviceList(rt->TaskContext());
+    // Unknown is not "none": a failed check leaves the screen as it is.
+    if (!devices) return;
+    bool active = false;
+    for (const auto& d : *devices) active = active || d.is_active;
+    rt->Post(DevicesChecked{active});
   });
 }
 
@@ -23,11 +36,14 @@ void MainModel::ShowList(Mode next, Opened with, Page page, std::optional<int> s
   // The rows of a new list would otherwise be filtered by the text typed for the old one.
   if (list.GetFilterState() != term::FilterState::kUnfiltered) list.ResetFilter();
   listing = Listing{.serial = listing.serial + 1};
+  sorting = Sorting{};
   listing.total = page.total;
   listing.more = page.more;
   listing.after = page.after;
   listing.paged = page.paged.value_or(static_cast<int>(page.rows.size()));
   const int count = static_cast<int>(page.rows.size());
+  // A long list left behind is handed back to the system once its last copy is gone (next tick).
+  if (list.Items().size() > static_cast<std::size_t>(4 * kPageSize)) give_back_memory = true;
   list.SetItems(std::move(page.rows));
   list.SetEmptyText(EmptyText(next));
   list.GoToStart();
@@ -67,6 +83,11 @@ void MainModel::SelectItem() {
             return ops.Next(c, 1);
           });
           SetStatus("Playing " + name);
+        } else if constexpr (std::is_same_v<T, SkipAhead>) {
+          Control("skip", [count = what.count](gctx::Context& c, Commands& ops) { return ops.Next(c, count); });
+          SetStatus("Skipping to " + name);
+          // The queue is read again once the skip is done.
+          Open(Mode::kQueue, opened);
         } else if constexpr (std::is_same_v<T, ChooseDevice>) {
           Control("set the device",
                   [device = what.device](gctx::Context& c, Commands& ops) { return ops.SetDevice(c, device); });
@@ -79,7 +100,18 @@ void MainModel::SelectItem() {
       selection);
 }
 
+void MainModel::Jump(Mode next, Opened with) {
+  jumped = JumpBack{.to = next, .from = mode, .opened = opened, .select = Position()};
+  Open(next, std::move(with));
+}
+
 void MainModel::GoBack() {
+  if (jumped && jumped->to == mode) {
+    const JumpBack back = *jumped;
+    jumped.reset();
+    Open(back.from, back.opened, back.select);
+    return;
+  }
   const std::optional<Mode> back = mode == Mode::kNowPlaying ? std::optional<Mode>(now_back) : ScreenOf(mode).back;
   if (!back) return;  // the main menu: only the quit keys leave it
   const auto at = left_at.find(*back);

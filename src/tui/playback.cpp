@@ -1,8 +1,11 @@
 #include "tui/playback.hpp"
 
 #include <algorithm>
+#include <ctime>
 
 #include "spotify/records/track.hpp"
+#include "spotify/transport.hpp"
+#include "term/style.hpp"
 #include "term/utf8.hpp"
 #include "term/width.hpp"
 #include "tui/main_item.hpp"
@@ -33,13 +36,29 @@ constexpr int kLongestBar = 40;
 PlaybackPoller::PlaybackPoller(gctx::Context& ctx, commands::Commands& commands, PlaybackBoard& board)
     : ctx_(ctx), commands_(commands), board_(board) {}
 
-Status PlaybackPoller::PollOnce() {
-  auto state = commands_.Playing(ctx_);
-  if (!state) return state.error();
+Status PlaybackPoller::PollOnce(bool fresh) {
+  auto shared = commands_.PlayingShared(ctx_, fresh);
+  if (!shared) return shared.error();
+  PublishShared(std::move(*shared));
+  return {};
+}
+
+bool PlaybackPoller::AdoptShared() {
+  auto shared = commands_.PlayingCached();
+  if (!shared || shared->fetched.ToSystem() <= board_.Read().wall) return false;
+  PublishShared(std::move(*shared));
+  return true;
+}
+
+void PlaybackPoller::PublishShared(commands::Commands::SharedPlayback shared) {
   PlaybackBoard::Snapshot snapshot;
-  snapshot.fetched = std::chrono::steady_clock::now();
-  if (*state) {
-    auto record = std::make_shared<const spotify::PlaybackState>(std::move(**state));
+  // The state's age by the wall clock, carried over to the steady clock the line counts with.
+  snapshot.wall = shared.fetched.ToSystem();
+  const auto age = std::max(std::chrono::system_clock::now() - snapshot.wall, std::chrono::system_clock::duration(0));
+  snapshot.fetched =
+      std::chrono::steady_clock::now() - std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
+  if (shared.state) {
+    auto record = std::make_shared<const spotify::PlaybackState>(std::move(*shared.state));
     const std::string uri = record->context ? record->context->uri : "";
     if (!uri.empty() && uri != context_uri_) {
       // Asked once per context; a failed lookup is asked again with the next poll.
@@ -56,7 +75,47 @@ Status PlaybackPoller::PollOnce() {
     snapshot.playing = std::move(record);
   }
   board_.Publish(std::move(snapshot));
-  return {};
+}
+
+std::string PollProblem(const Error& error) {
+  if (error.http_status() == 429) return "Spotify asks to slow down";
+  for (const Error* e = &error; e != nullptr; e = e->cause())
+    if (e->reason() == spotify::kUnreachableReason) return "Spotify could not be reached";
+  if (error.http_status() >= 500) return "Spotify is not answering (" + std::to_string(error.http_status()) + ")";
+  if (error.http_status() > 0) return "Spotify refused (" + std::to_string(error.http_status()) + ")";
+  return "Spotify could not be reached";
+}
+
+std::string StaleLine(const PlaybackBoard::Snapshot& snapshot, std::chrono::steady_clock::time_point now,
+                      std::chrono::milliseconds stale_after, int width, const term::Style& look) {
+  std::string why = snapshot.problem;
+  if (!why.empty() && snapshot.retry_at > now) {
+    const auto in = std::chrono::ceil<std::chrono::seconds>(snapshot.retry_at - now).count();
+    why += "; trying again in " + std::to_string(in) + " s";
+  }
+  std::string text;
+  if (snapshot.serial == 0) {
+    if (why.empty()) return "loading…";
+    text = "offline · " + why;
+  } else {
+    if (now - snapshot.fetched <= stale_after) return "";
+    const std::time_t t = std::chrono::system_clock::to_time_t(snapshot.wall);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char clock[16];
+    std::strftime(clock, sizeof clock, "%H:%M", &local);
+    text = std::string("as of ") + clock;
+    if (snapshot.playing && !spotify::IsEmpty(snapshot.playing->item)) {
+      const ItemFacts facts = FactsOf(snapshot.playing->item);
+      text += " · " + term::Printable(facts.name);
+      if (!facts.artist.empty()) text += " by " + term::Printable(facts.artist);
+    } else {
+      text += " · nothing playing";
+    }
+    if (!why.empty()) text += " · " + why;
+  }
+  if (width > 0) text = term::Truncate(text, width);
+  return look.Render(text);
 }
 
 Result<std::string> getContext(gctx::Context& ctx, commands::Commands& commands,

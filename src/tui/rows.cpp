@@ -68,8 +68,17 @@ Record Slimmed(Record record) {
   return record;
 }
 
-MainItem TrackRow(const spotify::SimplifiedTrack& track, SpotifyItem record) {
+MainItem TrackRow(const spotify::SimplifiedTrack& track, SpotifyItem record,
+                  const std::optional<spotify::SimplifiedAlbum>& album = std::nullopt,
+                  const std::optional<std::string>& added_at = std::nullopt) {
   MainItem row;
+  if (album) {
+    row.AlbumId = album->id.value_or("");
+    row.AlbumName = album->name;
+    row.AlbumUri = album->uri;
+  }
+  row.AddedAt = added_at.value_or("");
+  row.DurationMs = track.duration_ms;
   row.Name = track.name;
   row.Artist = FirstArtist(track.artists);
   Slim(row.Artist);
@@ -102,10 +111,13 @@ std::string GenreList(const std::optional<std::vector<std::string>>& genres) {
   return out;
 }
 
-MainItem SavedTrackRow(const spotify::SavedTrack& saved) { return TrackRow(saved.track, Slimmed(saved)); }
+MainItem SavedTrackRow(const spotify::SavedTrack& saved) {
+  return TrackRow(saved.track, Slimmed(saved), saved.track.album, saved.added_at);
+}
 
 MainItem PlaylistItemRow(const spotify::PlaylistItem& item) {
-  if (const spotify::Track* track = spotify::TrackOf(item)) return TrackRow(*track, Slimmed(item));
+  if (const spotify::Track* track = spotify::TrackOf(item))
+    return TrackRow(*track, Slimmed(item), track->album, item.added_at);
   MainItem row;
   if (const spotify::Episode* episode = spotify::EpisodeOf(item.item)) {
     row.Name = episode->name;
@@ -122,7 +134,7 @@ MainItem PlaylistItemRow(const spotify::PlaylistItem& item) {
 
 MainItem AlbumTrackRow(const spotify::SimplifiedTrack& track) { return TrackRow(track, Slimmed(track)); }
 
-MainItem SearchTrackRow(const spotify::Track& track) { return TrackRow(track, Slimmed(track)); }
+MainItem SearchTrackRow(const spotify::Track& track) { return TrackRow(track, Slimmed(track), track.album); }
 
 MainItem SavedAlbumRow(const spotify::SavedAlbum& saved) {
   const spotify::Album& album = saved.album;

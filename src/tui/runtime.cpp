@@ -10,7 +10,14 @@ namespace melko::tui {
 void PlaybackBoard::Publish(Snapshot snapshot) {
   std::lock_guard lock(mu_);
   snapshot.serial = latest_.serial + 1;
+  snapshot.problem.clear();
   latest_ = std::move(snapshot);
+}
+
+void PlaybackBoard::Failed(std::string problem, std::chrono::steady_clock::time_point retry_at) {
+  std::lock_guard lock(mu_);
+  latest_.problem = std::move(problem);
+  latest_.retry_at = retry_at;
 }
 
 PlaybackBoard::Snapshot PlaybackBoard::Read() const {
@@ -109,20 +116,41 @@ void Runtime::Poll(std::stop_token stop) {
   using Clock = std::chrono::steady_clock;
   PlaybackPoller poller(task_ctx_, commands_, *board);
   std::chrono::milliseconds wait = timing_.every;
+  // After the user's own action the state is asked of Spotify; else a fresh one that another melko
+  // stored in the shared cache serves as well, and costs the service nothing.
+  bool fresh = false;
   while (!stop.stop_requested()) {
-    const Status polled = poller.PollOnce();
+    const Status polled = poller.PollOnce(fresh);
     if (!polled && commands::isLoginGone(polled.error())) {
       Post(LoginRefused{polled.error()});
       return;  // nothing works any more; the interface ends
     }
     // While the service fails, each further attempt waits twice as long, so that a dead network or a
-    // rate limit is not asked (and a token not refreshed) every few seconds.
+    // rate limit is not asked (and a token not refreshed) every few seconds; the service's Retry-After
+    // is the least wait.
     wait = polled ? timing_.every : std::min(wait * 2, timing_.longest_backoff);
     if (!polled && polled.error().retry_after())
-      wait = std::max(wait, std::chrono::milliseconds(*polled.error().retry_after() * 1000));
+      wait = std::max(wait, std::chrono::milliseconds(std::int64_t{*polled.error().retry_after()} * 1000));
+    const Clock::time_point due = Clock::now() + wait;
+    if (!polled) board->Failed(PollProblem(polled.error()), due);
+    // The wait is counted on the steady clock, so a step of the wall clock neither stretches nor cuts it.
+    // A long one looks at the shared cache at every turn for a state another melko has read.
+    fresh = false;
     std::unique_lock lock(mu_);
-    poke_.wait_until(lock, stop, Clock::now() + wait, [this] { return poked_; });
-    poked_ = false;
+    while (!stop.stop_requested() && Clock::now() < due) {
+      const Clock::time_point turn = std::min(due, Clock::now() + timing_.every);
+      if (poke_.wait_until(lock, stop, turn, [this] { return poked_; })) {
+        poked_ = false;
+        fresh = true;
+        break;
+      }
+      if (!polled && Clock::now() < due) {
+        lock.unlock();
+        const bool adopted = poller.AdoptShared();
+        lock.lock();
+        if (adopted) break;
+      }
+    }
   }
 }
 

@@ -35,11 +35,17 @@ class PlaybackBoard {
   struct Snapshot {
     std::shared_ptr<const spotify::PlaybackState> playing;  // none: nothing loaded (or not asked yet)
     std::string context;                                    // the context's name, or ""
-    std::chrono::steady_clock::time_point fetched;          // when the state was read
+    std::chrono::steady_clock::time_point fetched;          // when Spotify reported the state
+    std::chrono::system_clock::time_point wall;             // the same moment by the wall clock
     std::uint64_t serial = 0;                               // counts the publications
+    // Why the last poll failed, in plain words ("" after a success), and when it is tried again.
+    std::string problem;
+    std::chrono::steady_clock::time_point retry_at;
   };
-  // Replaces both values at once, stamping the serial.
+  // Replaces both values at once, stamping the serial and clearing the problem.
   void Publish(Snapshot snapshot);
+  // Notes that a poll failed; the state published before stays as it was.
+  void Failed(std::string problem, std::chrono::steady_clock::time_point retry_at);
   // Both values as last published.
   Snapshot Read() const;
 
@@ -88,6 +94,7 @@ class Runtime {
   // cancellation, so that quitting does not wait for a request to a slow service.
   gctx::Context& TaskContext() { return task_ctx_; }
   commands::Commands& commands() { return commands_; }
+  const PollTiming& timing() const { return timing_; }
 
   // Runs `task` in the background.
   void Spawn(std::function<void()> task);

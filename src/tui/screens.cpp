@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "commands/playlist_rows.hpp"
 #include "tui/rows.hpp"
 #include "tui/views.hpp"
 
@@ -20,7 +21,9 @@ Page OffsetPage(const spotify::Paging<Record>& paging, Build build) {
   Page page;
   page.rows = RowsOf(paging.items, build);
   page.total = paging.total;
-  page.more = paging.next.has_value() && !paging.items.empty();
+  // The service's `total` ends the list too: nothing is asked for past it.
+  page.more = paging.next.has_value() && !paging.items.empty() &&
+              (paging.total == 0 || paging.offset + static_cast<std::int64_t>(paging.items.size()) < paging.total);
   return page;
 }
 
@@ -58,7 +61,7 @@ Result<Page> FetchArtists(gctx::Context& ctx, commands::Commands& c, const Opene
 }
 
 Result<Page> FetchPlaylist(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt& at) {
-  auto found = c.PlaylistTracks(ctx, o.playlist.id, at.number);
+  auto found = commands::PlaylistRows(c, ctx, o.playlist.id, at.number);
   if (!found) return found.error();
   return OffsetPage(*found, PlaylistItemRow);
 }
@@ -70,7 +73,7 @@ Result<Page> FetchAlbumTracks(gctx::Context& ctx, commands::Commands& c, const O
 }
 
 Result<Page> FetchArtistAlbums(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt& at) {
-  auto found = c.ArtistAlbums(ctx, o.artist.id.value_or(""), at.number);
+  auto found = c.ArtistAlbumsFrom(ctx, o.artist.id.value_or(""), at.offset);
   if (!found) return found.error();
   return OffsetPage(*found, ArtistAlbumRow);
 }
@@ -96,6 +99,13 @@ Result<Page> FetchDevices(gctx::Context& ctx, commands::Commands& c, const Opene
 }
 
 Result<Page> FetchSearch(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt&) {
+  // Back from a list of the search: the menu comes from what the search found, without asking again.
+  if (o.searchResults && o.searchResults->query == o.search) {
+    Page page;
+    page.rows = SearchMenuRows(o.searchResults);
+    page.searchResults = o.searchResults;
+    return page;
+  }
   auto found = SearchView(ctx, c, o.search);
   if (!found) return found.error();
   Page page;
@@ -104,18 +114,74 @@ Result<Page> FetchSearch(gctx::Context& ctx, commands::Commands& c, const Opened
   return page;
 }
 
-// The lists behind the search menu's rows come from the pages the search found; no query.
-template <Rows (*View)(const std::shared_ptr<const SearchResults>&)>
-Result<Page> FromResults(gctx::Context&, commands::Commands&, const Opened& o, const PageAt&) {
+// The lists behind the search menu's rows: first what the search found (no request), then, as the view
+// nears their end, 10 more at a time up to the list's total. What comes is kept with the search, so that
+// the list comes back whole from the search menu.
+template <class P, std::shared_ptr<const P> SearchResults::*Kept, std::optional<P> spotify::SearchResult::*Found,
+          const char* Type, auto Build>
+Result<Page> FetchFound(gctx::Context& ctx, commands::Commands& c, const Opened& o, const PageAt& at) {
+  if (!o.searchResults) return Page{};
+  const std::shared_ptr<const P>& kept = (*o.searchResults).*Kept;
   Page page;
-  page.rows = View(o.searchResults);
+  if (at.offset == 0) {
+    if (!kept) return page;
+    page.rows = RowsOf(kept->items, Build);
+    page.total = kept->total;
+    page.more = !kept->items.empty() && static_cast<std::int64_t>(kept->items.size()) < kept->total;
+    return page;
+  }
+  auto found = c.SearchFrom(ctx, o.search, Type, at.offset);
+  if (!found) return found.error();
+  P part = ((*found).*Found).value_or(P{});
+  auto joined = std::make_shared<P>(kept ? *kept : P{});
+  joined->items.insert(joined->items.end(), part.items.begin(), part.items.end());
+  joined->total = part.total;
+  joined->next = part.next;
+  page.rows = RowsOf(part.items, Build);
+  page.total = part.total;
+  page.more = !part.items.empty() && static_cast<std::int64_t>(joined->items.size()) < part.total;
+  auto results = std::make_shared<SearchResults>(*o.searchResults);
+  (*results).*Kept = std::move(joined);
+  page.searchResults = std::move(results);
+  return page;
+}
+
+constexpr char kTrackType[] = "track";
+constexpr char kAlbumType[] = "album";
+constexpr char kArtistType[] = "artist";
+constexpr char kPlaylistType[] = "playlist";
+constexpr auto FoundTracks = FetchFound<spotify::Paging<spotify::Track>, &SearchResults::Tracks,
+                                        &spotify::SearchResult::tracks, kTrackType, &SearchTrackRow>;
+constexpr auto FoundAlbums = FetchFound<spotify::Paging<spotify::SimplifiedAlbum>, &SearchResults::Albums,
+                                        &spotify::SearchResult::albums, kAlbumType, &SearchAlbumRow>;
+constexpr auto FoundArtists = FetchFound<spotify::Paging<spotify::Artist>, &SearchResults::Artists,
+                                         &spotify::SearchResult::artists, kArtistType, &ArtistRow>;
+constexpr auto FoundPlaylists = FetchFound<spotify::PlaylistPage, &SearchResults::Playlists,
+                                           &spotify::SearchResult::playlists, kPlaylistType, &PlaylistRow>;
+
+// The queue: the playing item first, then what plays next.
+Result<Page> FetchQueue(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt&) {
+  auto queue = c.GetQueue(ctx);
+  if (!queue) return queue.error();
+  Page page;
+  auto add = [&page](const spotify::PlayableItem& item, bool now) {
+    MainItem row;
+    if (const spotify::Track* track = spotify::TrackOf(item)) {
+      row = SearchTrackRow(*track);
+    } else if (const spotify::Episode* episode = spotify::EpisodeOf(item)) {
+      row.Name = episode->name;
+      row.Desc = "episode - " + CompactDuration(episode->duration_ms);
+    } else {
+      return;
+    }
+    if (now) row.Desc = "playing now · " + row.Desc;
+    page.rows.emplace_back(std::move(row));
+  };
+  add(queue->currently_playing, true);
+  for (const auto& item : queue->queue) add(item, false);
   page.total = static_cast<std::int64_t>(page.rows.size());
   return page;
 }
-Rows FoundTracks(const std::shared_ptr<const SearchResults>& r) { return r ? SearchTracksView(r->Tracks) : Rows{}; }
-Rows FoundAlbums(const std::shared_ptr<const SearchResults>& r) { return r ? SearchAlbumsView(r->Albums) : Rows{}; }
-Rows FoundArtists(const std::shared_ptr<const SearchResults>& r) { return r ? SearchArtistsView(r->Artists) : Rows{}; }
-Rows FoundPlaylists(const std::shared_ptr<const SearchResults>& r) { return r ? PlaylistRows(r->Playlists) : Rows{}; }
 
 // --- Selecting ---------------------------------------------------------------------------------------------
 
@@ -182,6 +248,12 @@ Selection SelectDevice(const MainItem& row, int, const Opened&) {
   return ChooseDevice{*device};
 }
 
+// A row of the queue: skipped to (the playing one is the first row).
+Selection SkipToQueued(const MainItem&, int position, const Opened&) {
+  if (position <= 0) return {};
+  return SkipAhead{position};
+}
+
 Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
   if (Kind<TracksPage>(row)) return OpenScreen{Mode::kSearchTracks, opened};
   if (Kind<AlbumsPage>(row)) return OpenScreen{Mode::kSearchAlbums, opened};
@@ -192,7 +264,7 @@ Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
 
 // --- The table ---------------------------------------------------------------------------------------------
 
-constexpr std::size_t kScreens = 19;
+constexpr std::size_t kScreens = 20;
 
 const std::array<Screen, kScreens>& Table() {
   using M = Mode;
@@ -207,21 +279,20 @@ const std::array<Screen, kScreens>& Table() {
       {M::kPlaylist, "playlist", M::kMain, FetchPlaylist, true, PlayInPlaylist, "", "tracks"},
       {M::kDevices, "devices", M::kMain, FetchDevices, false, SelectDevice, "Devices", ""},
       {M::kSearch, "search", M::kMain, FetchSearch, false, SelectInSearch, "", ""},
-      {M::kSearchTracks, "searchtracks", M::kSearch, FromResults<FoundTracks>, false, PlayFound, "Tracks", ""},
-      {M::kSearchAlbums, "searchalbums", M::kSearch, FromResults<FoundAlbums>, false, OpenAlbum<M::kSearchAlbum>,
-       "Albums", ""},
+      {M::kSearchTracks, "searchtracks", M::kSearch, FoundTracks, true, PlayFound, "Tracks", ""},
+      {M::kSearchAlbums, "searchalbums", M::kSearch, FoundAlbums, true, OpenAlbum<M::kSearchAlbum>, "Albums", ""},
       {M::kSearchAlbum, "searchalbum", M::kSearchAlbums, FetchAlbumTracks, true, PlayInAlbum, "", "tracks"},
-      {M::kSearchArtists, "searchartists", M::kSearch, FromResults<FoundArtists>, false, OpenArtist<M::kSearchArtist>,
-       "Artists", ""},
+      {M::kSearchArtists, "searchartists", M::kSearch, FoundArtists, true, OpenArtist<M::kSearchArtist>, "Artists", ""},
       {M::kSearchArtist, "searchartist", M::kSearchArtists, FetchArtistAlbums, true, OpenAlbum<M::kSearchArtistAlbum>,
        "", "albums"},
       {M::kSearchArtistAlbum, "searchartistalbum", M::kSearchArtist, FetchAlbumTracks, true, PlayInAlbum, "", "tracks"},
       // Spelt "lsits", as it always has been; not the same as "searchplaylist".
-      {M::kSearchPlaylists, "searchplaylsits", M::kSearch, FromResults<FoundPlaylists>, false,
-       OpenPlaylist<M::kSearchPlaylist>, "Playlists", ""},
+      {M::kSearchPlaylists, "searchplaylsits", M::kSearch, FoundPlaylists, true, OpenPlaylist<M::kSearchPlaylist>,
+       "Playlists", ""},
       {M::kSearchPlaylist, "searchplaylist", M::kSearchPlaylists, FetchPlaylist, true, PlayInPlaylist, "", "tracks"},
       // Back leads to the screen it was opened from, whichever that was (MainModel::GoBack).
       {M::kNowPlaying, "nowplaying", std::nullopt, FetchNext, false, NothingToSelect, "Now playing", ""},
+      {M::kQueue, "queue", M::kMain, FetchQueue, false, SkipToQueued, "Queue", ""},
   }};
   return table;
 }
@@ -301,6 +372,8 @@ std::string EmptyText(Mode mode) {
       return "No albums by this artist.";
     case Mode::kDevices:
       return "No devices: open Spotify on a phone, computer or speaker, then press d again.";
+    case Mode::kQueue:
+      return "Nothing is playing and nothing is queued.";
     default:
       return "Nothing found.";
   }

@@ -42,7 +42,15 @@ enum class Mode : std::uint8_t {
   kSearchPlaylists,    // playlists found
   kSearchPlaylist,     // tracks of a found playlist
   kNowPlaying,         // what plays, with its cover, and the tracks that play next
+  kQueue,              // what plays now and next
 };
+
+// How a track list is ordered.
+enum class SortOrder : std::uint8_t { kService, kTitle, kArtist, kAlbum, kDateAdded, kDuration };
+// "title", "date added", "as Spotify gives it" ...
+std::string_view SortName(SortOrder order);
+// True for the screens that list tracks.
+bool IsTrackList(Mode mode);
 
 // The mode's name ("main", "searchplaylsits", ...), as the command line and the logs write it.
 std::string_view ModeName(Mode mode);
@@ -60,8 +68,9 @@ struct Opened {
 
 // Which page a load asks for.
 struct PageAt {
-  int number = 1;                    // counted from 1
+  int number = 1;                    // counted from 1, for lists fetched 50 at a time
   std::optional<std::string> after;  // the cursor the service gave, for lists paged by cursor
+  int offset = 0;                    // entries of the list already there, for lists fetched in smaller steps
 };
 
 // One page of a screen's rows, and what the service said about the rest.
@@ -96,7 +105,11 @@ struct PlayTrack {
 struct ChooseDevice {
   spotify::Device device;
 };
-using Selection = std::variant<std::monostate, OpenScreen, PlayInContext, PlayLiked, PlayTrack, ChooseDevice>;
+struct SkipAhead {
+  int count;  // tracks to skip to reach the row
+};
+using Selection =
+    std::variant<std::monostate, OpenScreen, PlayInContext, PlayLiked, PlayTrack, ChooseDevice, SkipAhead>;
 
 // What selecting `row` at `position` asks for, given what is open.
 using SelectRule = Selection (*)(const MainItem& row, int position, const Opened& opened);

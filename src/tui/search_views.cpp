@@ -28,20 +28,28 @@ MainItem MenuRow(const std::string& name, const std::shared_ptr<const Page>& pag
 }  // namespace
 
 Result<SearchOutcome> SearchView(gctx::Context& ctx, commands::Commands& commands, const std::string& search) {
-  auto found = commands.Search(ctx, search, 1);
+  // One request for the four kinds, 10 of each: the lists behind the menu ask for more as they are read.
+  auto found = commands.SearchFrom(ctx, search, "album,artist,playlist,track", 0);
   if (!found) return found.error();
   auto results = std::make_shared<SearchResults>();
+  results->query = search;
   results->Tracks = Shared(found->tracks);
   results->Artists = Shared(found->artists);
   results->Playlists = Shared(found->playlists);
   results->Albums = Shared(found->albums);
   SearchOutcome outcome;
-  outcome.rows.emplace_back(MenuRow("Tracks", results->Tracks, "track", "tracks"));
-  outcome.rows.emplace_back(MenuRow("Albums", results->Albums, "album", "albums"));
-  outcome.rows.emplace_back(MenuRow("Artists", results->Artists, "artist", "artists"));
-  outcome.rows.emplace_back(MenuRow("Playlists", results->Playlists, "playlist", "playlists"));
+  outcome.rows = SearchMenuRows(results);
   outcome.results = std::move(results);
   return outcome;
+}
+
+Rows SearchMenuRows(const std::shared_ptr<const SearchResults>& results) {
+  Rows rows;
+  rows.emplace_back(MenuRow("Tracks", results->Tracks, "track", "tracks"));
+  rows.emplace_back(MenuRow("Albums", results->Albums, "album", "albums"));
+  rows.emplace_back(MenuRow("Artists", results->Artists, "artist", "artists"));
+  rows.emplace_back(MenuRow("Playlists", results->Playlists, "playlist", "playlists"));
+  return rows;
 }
 
 Rows SearchTracksView(const TracksPage& page) { return page ? RowsOf(page->items, SearchTrackRow) : Rows{}; }

@@ -59,15 +59,22 @@ std::string InterfaceLogFile() {
 }
 
 Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::string& mode_name, InitOptions options) {
-  term::SetDefaultColorProfile(term::ColorProfile::kAnsi16);
+  const term::ColorProfile colors = options.no_color ? term::ColorProfile::kAscii : term::ColorProfile::kAnsi16;
+  term::SetDefaultColorProfile(colors);
   MainModel model;
   model.progress.show_percentage = false;
-  model.progress.color_profile = term::ColorProfile::kAnsi16;
+  model.progress.color_profile = colors;
   model.ctx = &ctx;
   model.commands = &commands;
   model.runtime = std::make_shared<Runtime>(
       ctx, commands, options.clipboard ? std::move(options.clipboard) : ClipboardWriter(SystemClipboard),
       options.poll_timing);
+  // NO_COLOR's look first, then the user's own styles on top.
+  const StyledParts parts{&model.list.styles, &model.list.help.styles, &model.progress, &model.input,
+                          &model.frame,       &model.stale_look};
+  if (options.no_color) UseNoColorLook(parts);
+  ApplyStyles(options.styles, parts);
+  model.list.keys = ListKeys();
   model.list.DisableQuitKeybindings();
   model.list.SetAdditionalShortHelpKeys(ShortHelpKeys);
   model.list.SetAdditionalFullHelpKeys(FullHelpKeys);
@@ -86,22 +93,25 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
   // The terminal layer draws cells: a terminal with a graphics protocol gets the cover in symbols.
   if (model.cover.output.mode != cover::CoverMode::kOff) model.cover.output.mode = cover::CoverMode::kSymbols;
 
-  // The first rows are there before the screen is taken over.
-  const std::optional<Mode> mode = ModeNamed(mode_name);
-  Page page;
-  if (mode) {
-    auto first = ScreenOf(*mode).fetch(ctx, commands, model.opened, PageAt{});
-    if (!first) return first.error();
-    page = std::move(*first);
+
+  // The screen opens at once, whatever the service does: the first rows, like every later list, are
+  // fetched in the background, and the keys work meanwhile.
+  const Mode start = ModeNamed(mode_name).value_or(Mode::kMain);
+  model.ShowList(start, model.opened, Page{}, std::nullopt);
+  if (ModeNamed(mode_name)) {
+    model.listing.unloaded = true;
+    model.list.SetEmptyText("Loading…");
+    model.Open(start, model.opened);
   }
-  const std::string problem = page.problem;
-  model.ShowList(mode.value_or(Mode::kMain), model.opened, std::move(page), std::nullopt);
-  if (!problem.empty()) model.SetStatus("Some of the library could not be loaded: " + problem);
+  if (options.check_devices) model.CheckDevices();
   if (options.poll_playback) model.runtime->StartPoller();
   return model;
 }
 
 Status RunInterface(gctx::Context& ctx, commands::Commands& commands, const std::string& mode, StartOptions options) {
+  // Signing in reads the stored login (and may have to renew it) before the screen is taken over, so
+  // that a login that has to end the process does so on the shell's own terminal.
+  commands.Client();
   auto model = InitMain(ctx, commands, mode, std::move(options.init));
   if (!model) {
     commands.out() << "UH OH\n";
@@ -128,7 +138,7 @@ Status RunInterface(gctx::Context& ctx, commands::Commands& commands, const std:
   return status;
 }
 
-Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::string& mode) {
+Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::string& mode, bool devices_first) {
   // Without a terminal there is nothing to show; say so before signing in and loading anything.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     return Error("the interface needs a terminal: standard input and output must both be one");
@@ -137,7 +147,19 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
   // Its threads mostly wait on the network; one allocator arena for all of them keeps what a
   // page's answer took in one place, where handing it back after the page really frees it.
   mallopt(M_ARENA_MAX, 1);
+  // The user's keys and look: a mistake stops here, before the screen is taken or anything is asked.
+  auto settings = LoadInterfaceSettings(commands.MelkoFile("interface.yml"));
+  if (!settings) {
+    commands.fatal()(2, settings.error().message());
+    return settings.error();
+  }
+  UseKeyTable(std::move(settings->keys));
   StartOptions options;
+  options.init.check_devices = devices_first;
+  options.init.styles = std::move(settings->styles);
+  // Any non-empty NO_COLOR turns colours off (no-color.org).
+  if (const auto no_color = ProcessEnvironment()("NO_COLOR"); no_color && !no_color->empty())
+    options.init.no_color = true;
   options.log_file = InterfaceLogFile();
   // A login that can no longer be refreshed comes back as its error once the terminal has been given
   // back; the command line reports it as the login failure it is.

@@ -42,6 +42,8 @@ struct SearchOutcome {
 };
 // Searches for `search` and builds the menu "Tracks", "Albums", "Artists", "Playlists".
 Result<SearchOutcome> SearchView(gctx::Context& ctx, commands::Commands& commands, const std::string& search);
+// The search menu's four rows for what a search found; no query.
+Rows SearchMenuRows(const std::shared_ptr<const SearchResults>& results);
 // The rows of a page of tracks found; no query.
 Rows SearchTracksView(const TracksPage& page);
 // The rows of a page of albums found; no query.

@@ -144,9 +144,7 @@ const Use kUses[] = {
      {"user-library-modify", "playlist-modify-public"},
      {},
      "melko removes tracks and episodes, and unfollows its own radio playlists"},
-    {"POST me/playlists", {"playlist-modify-private"}, {}, "the only playlist melko creates is its private radio"},
-    {"POST playlists/{}/items", {"playlist-modify-private"}, {}, "melko adds only to its private radio"},
-    {"DELETE playlists/{}/items", {"playlist-modify-private"}, {}, "melko removes only from its private radio"},
+    {"POST me/playlists", {"playlist-modify-private"}, {}, "melko creates only private playlists"},
     {"GET me/playlists",
      {"playlist-read-private", "playlist-read-collaborative"},
      {"playlist-read-collaborative"},
@@ -216,10 +214,28 @@ TEST(LoginScopes, AreEnoughForEveryCommandARadioARefillAndTheInterfaceReads) {
   const auto tokens = account.emu().IssueTokensWithScopes(Scopes());
   const Token token{tokens.access_token, "Bearer", tokens.refresh_token, RealClock().Now().Plus(std::chrono::hours(1))};
   account.home().dir().Write("config/melko/auth.json", *EncodeTokenFile(token));
-  const std::vector<std::vector<std::string>> runs = {
-      {"status"}, {"nowplaying"}, {"link"},     {"linkcontext"}, {"devices"},      {"like"},    {"unlike"},
-      {"next"},   {"next", "3"},  {"previous"}, {"seek", "f"},   {"volume", "up"}, {"shuffle"}, {"repeat"},
-      {"pause"},  {"play"},       {"radio"},    {"refillradio"}, {"clearradio"}};
+  const std::vector<std::vector<std::string>> runs = {{"status"},
+                                                      {"nowplaying"},
+                                                      {"link"},
+                                                      {"linkcontext"},
+                                                      {"devices"},
+                                                      {"like"},
+                                                      {"unlike"},
+                                                      {"next"},
+                                                      {"next", "3"},
+                                                      {"previous"},
+                                                      {"seek", "f"},
+                                                      {"volume", "up"},
+                                                      {"shuffle"},
+                                                      {"repeat"},
+                                                      {"pause"},
+                                                      {"play"},
+                                                      {"radio"},
+                                                      {"refillradio"},
+                                                      {"clearradio"},
+                                                      {"playlist", "list"},
+                                                      {"playlist", "new", "Mix"},
+                                                      {"playlist", "add", "Mix"}};
   for (const auto& args : runs) {
     const auto run = account.RunMelko(args);
     EXPECT_EQ((run.out + run.err).find("Insufficient client scope"), std::string::npos) << args[0] << ": " << run.err;

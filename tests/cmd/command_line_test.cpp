@@ -18,15 +18,14 @@ TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
   for (const auto& args : {std::vector<std::string>{"--help"}, {"-v"}, {"--verbose"}, {"-h"}}) {
     auto r = home.Run(args);
     EXPECT_EQ(r.exit_code, 0) << args[0];
-    EXPECT_NE(r.out.find("borwse library"), std::string::npos);
+    EXPECT_NE(r.out.find("browse library"), std::string::npos);
     for (const char* name :
-         {"clearradio",  "devices",    "like",   "link",      "linkcontext", "login",    "mute",
-          "next",        "nowplaying", "pause",  "play",      "playurl",     "previous", "radio",
-          "refillradio", "repeat",     "seek",   "setdevice", "shuffle",     "status",   "toggleplay",
-          "tracks",      "tui",        "unlike", "unmute",    "volume",      "help"}) {
+         {"clearradio",  "completion", "devices",  "like",      "link",    "linkcontext", "login",      "mute",
+          "next",        "nowplaying", "playlist", "pause",     "play",    "playurl",     "previous",   "radio",
+          "refillradio", "repeat",     "seek",     "setdevice", "shuffle", "status",      "toggleplay", "tracks",
+          "tui",         "unlike",     "unmute",   "volume",    "help"}) {
       EXPECT_NE(r.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
     }
-    EXPECT_EQ(r.out.find("completion"), std::string::npos) << "completion is hidden";
   }
 }
 
@@ -49,12 +48,12 @@ TEST(CmdHelp, AliasesResolveToTheFirstCommandThatClaimsThem) {
   const std::pair<const char*, const char*> cases[] = {
       {"s", "Plays queued song on spotify"},
       {"pl", "Plays queued song on spotify"},
-      {"n", "Skip to next song of skip"},
-      {"skip", "Skip to next song of skip"},
+      {"n", "Skip to next song or skip the specified number of tracks\n"},
+      {"skip", "Skip to next song or skip the specified number of tracks\n"},
       {"yy", "Print link to currently playing song"},
       {"rr", "Deletes all songs up to your position"},
       {"v", "Sets the volume to the given percent"},
-      {"back", "if song is playing it will start over"},
+      {"back", "If a song is playing it will start over"},
   };
   for (const auto& [alias, long_help] : cases) {
     auto r = home.Run({alias, "--help"});
@@ -73,15 +72,15 @@ TEST(CmdArguments, RulesAndConversionsFailWithStatusOne) {
   const Case cases[] = {
       {{"next", "x"}, "parsing \"x\": invalid syntax"},
       {{"next", "99999999999"}, "parsing \"99999999999\": value out of range"},
-      {{"next", "1", "2"}, "accepts at most 1 arg(s), received 2"},
-      {{"seek"}, "requires at least 1 arg(s), only received 0"},
+      {{"next", "1", "2"}, "next takes at most one argument, got 2 (1 2)"},
+      {{"seek"}, "seek needs an argument"},
       {{"seek", "1.5"}, "parsing \"1.5\": invalid syntax"},
-      {{"volume"}, "requires at least 1 arg(s), only received 0"},
+      {{"volume"}, "volume needs an argument"},
       {{"volume", "loud"}, "parsing \"loud\": invalid syntax"},
-      {{"playurl"}, "accepts 1 arg(s), received 0"},
-      {{"playurl", "a", "b"}, "accepts 1 arg(s), received 2"},
-      {{"completion", "powershell"}, "invalid argument \"powershell\" for \"melko completion\""},
-      {{"completion"}, "accepts 1 arg(s), received 0"},
+      {{"playurl"}, "playurl takes exactly one argument, got 0"},
+      {{"playurl", "a", "b"}, "playurl takes exactly one argument, got 2 (a b)"},
+      {{"completion", "powershell"}, "melko completes no shell \"powershell\" (only bash, zsh or fish)"},
+      {{"completion"}, "completion takes one shell (bash, zsh or fish), got 0"},
       {{"nosuchcommand"}, "unknown command \"nosuchcommand\" for \"melko\""},
   };
   for (const auto& c : cases) {
@@ -90,6 +89,72 @@ TEST(CmdArguments, RulesAndConversionsFailWithStatusOne) {
     EXPECT_EQ(r.out, c.text + "\n") << c.args[0];
     EXPECT_EQ(r.err.rfind("Error: " + c.text + "\n", 0), 0u) << r.err;
   }
+}
+
+TEST(CmdArguments, UsageErrorsSayWhatIsWrongAndSuggestTheNearest) {
+  MelkoHome home;
+  home.WriteConfig(kValidConfig);
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;        // on stdout, and after "Error: " on stderr
+    std::string suggestion;  // "" for none
+    std::string then;        // what stderr goes on with: the usage, or where help is
+  };
+  const std::string help_hint = "Run 'melko --help' for usage.\n";
+  const Case cases[] = {
+      {{"stauts"}, "unknown command \"stauts\" for \"melko\"", "status", help_hint},
+      {{"nxt", "3"}, "unknown command \"nxt\" for \"melko\"", "next", help_hint},
+      {{"-v", "pasue"}, "unknown command \"pasue\" for \"melko\"", "pause", help_hint},
+      {{"qwertyuiop"}, "unknown command \"qwertyuiop\" for \"melko\"", "", help_hint},
+      {{"status", "--fromat", "waybar"}, "unknown flag: --fromat", "--format", "Usage:\n  melko status [flags]\n"},
+      {{"status", "--fromat=waybar"}, "unknown flag: --fromat", "--format", "Usage:\n  melko status [flags]\n"},
+      {{"--verbos", "status"}, "unknown flag: --verbos", "--verbose", "Usage:\n  melko status [flags]\n"},
+      {{"next", "--verbos"}, "unknown flag: --verbos", "--verbose", "Usage:\n  melko next {amount} [flags]\n"},
+      {{"--fromat"}, "unknown flag: --fromat", "", "Usage:\n  melko [flags]\n"},
+      {{"nowplaying", "--format"}, "flag needs a value: --format", "", "Usage:\n  melko nowplaying [flags]\n"},
+      {{"status", "--format", "--follow"},
+       "unknown format \"--follow\" for \"melko status\" (known: waybar)",
+       "",
+       "Usage:\n  melko status [flags]\n"},
+      {{"status", "--format="}, "flag needs a value: --format", "", "Usage:\n  melko status [flags]\n"},
+      {{"--format", "x", "status"},
+       "--format is a flag of status: it goes after the command (melko status --format)",
+       "",
+       "Usage:\n  melko status [flags]\n"},
+      {{"completion", "bash", "--verbose"},
+       "unknown flag: --verbose",
+       "",
+       "Usage:\n  melko completion [bash|zsh|fish|powershell]\n"},
+      {{"pause", "-x"}, "unknown shorthand flag: 'x' in -x", "", "Usage:\n  melko pause [flags]\n"},
+      {{"help", "nxt"}, "unknown help topic \"nxt\"", "next", help_hint},
+      {{"help", "zzzzzz"}, "unknown help topic \"zzzzzz\"", "", help_hint},
+  };
+  for (const auto& c : cases) {
+    auto r = home.Run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0];
+    EXPECT_EQ(r.out, c.text + "\n") << c.args[0];
+    const std::string offered = c.suggestion.empty() ? "" : "\nDid you mean this?\n\t" + c.suggestion + "\n\n";
+    EXPECT_EQ(r.err.rfind("Error: " + c.text + "\n" + offered + c.then, 0), 0u) << r.err;
+    if (c.suggestion.empty()) {
+      EXPECT_EQ(r.err.find("Did you mean"), std::string::npos) << r.err;
+    }
+    for (const char* parser_words : {"was not expected", "required", "TEXT", "[`"}) {
+      EXPECT_EQ(r.err.find(parser_words), std::string::npos) << c.args[0] << ": " << r.err;
+    }
+  }
+}
+
+TEST(CmdHelp, HelpAboutACommandByNameOrAlias) {
+  MelkoHome home;
+  home.WriteConfig(kValidConfig);
+  for (const char* word : {"next", "n", "skip"}) {
+    auto r = home.Run({"help", word});
+    EXPECT_EQ(r.exit_code, 0) << word;
+    EXPECT_EQ(r.out.rfind("Skip to next song or skip the specified number of tracks\n", 0), 0u) << word << r.out;
+  }
+  // s is play's.
+  EXPECT_EQ(home.Run({"help", "s"}).out.rfind("Plays queued song on spotify", 0), 0u);
+  EXPECT_NE(home.Run({"previous", "--help"}).out.find("close to the beginning of the song"), std::string::npos);
 }
 
 TEST(CmdArguments, CompletionDoesNotDeclareTheVerboseFlag) {
@@ -167,7 +232,8 @@ std::string BashCandidates(const MelkoHome& home, const std::string& line) {
 
 TEST(CmdCompletion, BashScriptCompletesCommandsAndArguments) {
   MelkoHome home;
-  EXPECT_EQ(BashCandidates(home, "melko pl"), "play\nplayurl\n");
+  EXPECT_EQ(BashCandidates(home, "melko pl"), "play\nplaylist\nplayurl\n");
+  EXPECT_EQ(BashCandidates(home, "melko playlist "), "add\nlist\nnew\n");
   EXPECT_EQ(BashCandidates(home, "melko completion "), "bash\nfish\nzsh\n");
   EXPECT_EQ(BashCandidates(home, "melko seek b"), "b\nbackward\n");
   EXPECT_EQ(BashCandidates(home, "melko v "), "down\nup\n");
@@ -254,7 +320,8 @@ TEST(CmdCompletion, HiddenCompleteCommandListsCandidates) {
   MelkoHome home;
   auto r = home.Run({"__complete", "pl"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "play\nplayurl\n");
+  EXPECT_EQ(r.out, "play\nplaylist\nplayurl\n");
+  EXPECT_EQ(home.Run({"__complete", "playlist", ""}).out, "add\nnew\nlist\n");
   EXPECT_EQ(home.Run({"__complete", "volume", ""}).out, "up\ndown\n");
 }
 

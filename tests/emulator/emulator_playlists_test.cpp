@@ -2,6 +2,8 @@
 // unfollowing. Each test names its profile.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "emulator/http.hpp"
 #include "emulator_client.hpp"
 
@@ -158,8 +160,10 @@ TEST_F(EmulatorPlaylists, ItemsPageCarriesItemAndTrack) {
   EXPECT_EQ(item["track"]["track"], true);
   EXPECT_EQ(item["track"]["episode"], false);
   EXPECT_EQ(Get("playlists/" + id + "/items").json["limit"], 20);
-  EXPECT_EQ(Get("playlists/" + id + "/items?limit=100").json["items"].size(), 100u);
-  EXPECT_EQ(Get("playlists/" + id + "/items?limit=101").Message(), "Invalid limit");
+  // Today's applications are held to the published bound of 50.
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=50").json["items"].size(), 50u);
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=51").Message(), "Invalid limit");
+  EXPECT_EQ(Get("playlists/" + id + "/items?limit=100").Message(), "Invalid limit");
 }
 
 TEST_F(EmulatorPlaylists, RemovingAnswers200AndRemovesEveryOccurrence) {
@@ -384,6 +388,83 @@ TEST_F(EmulatorPlaylists, FieldsNarrowPlaylistReads) {
   EXPECT_FALSE(without.json["owner"].contains("external_urls"));
   EXPECT_TRUE(without.json["owner"].contains("id"));
   EXPECT_EQ(Get("playlists/" + id + "?fields=items(uri").status, 400);
+}
+
+TEST_F(EmulatorPlaylists, ChangesNeedTheScopeOfThePlaylistsVisibility) {
+  Boot(Profile::Personal);
+  WorldSetup s;
+  s.playlists = {{.name = "Private", .tracks = 2}, {.name = "Public", .tracks = 2, .is_public = true}};
+  auto made = emu().Apply(s);
+  ASSERT_TRUE(made.ok());
+  const std::string priv = made->playlist_ids[0], pub = made->playlist_ids[1];
+  struct Case {
+    std::vector<std::string> scopes;
+    std::string method, path;
+    nlohmann::json body;
+    int status;
+  };
+  const std::vector<std::string> only_private = {"playlist-modify-private"};
+  const std::vector<std::string> only_public = {"playlist-modify-public"};
+  const nlohmann::json add = {{"uris", {TrackUri(emu(), 9)}}};
+  const nlohmann::json remove = ItemsBody({TrackUri(emu(), 9)});
+  const Case cases[] = {
+      {only_private, "POST", "playlists/" + priv + "/items", add, 201},
+      {only_private, "POST", "playlists/" + pub + "/items", add, 403},
+      {only_public, "POST", "playlists/" + pub + "/items", add, 201},
+      {only_public, "POST", "playlists/" + priv + "/items", add, 403},
+      {only_private, "DELETE", "playlists/" + pub + "/items", remove, 403},
+      {only_public, "DELETE", "playlists/" + pub + "/items", remove, 200},
+      {only_private, "POST", "me/playlists", {{"name", "P"}, {"public", false}}, 201},
+      {only_private, "POST", "me/playlists", {{"name", "P"}}, 403},  // public by default
+      {only_public, "POST", "me/playlists", {{"name", "P"}, {"public", false}, {"collaborative", true}}, 403},
+      {only_public, "POST", "me/playlists", {{"name", "P"}, {"public", true}}, 201},
+  };
+  for (const auto& c : cases) {
+    Http client(emu().Port());
+    client.SetToken(emu().IssueTokensWithScopes(c.scopes).access_token);
+    const Answer a = client.SendJson(c.method, "/v1/" + c.path, c.body);
+    EXPECT_EQ(a.status, c.status) << c.method << " " << c.path << " " << c.body.dump() << ": " << a.body;
+    if (c.status == 403) {
+      EXPECT_EQ(a.Message(), "Insufficient client scope");
+    }
+  }
+}
+
+TEST_F(EmulatorPlaylists, TheUsersListHoldsCollaborativeAndPrivateOnesOnlyWithTheirScopes) {
+  Boot(Profile::Personal);
+  WorldSetup s;
+  s.clear_playlists = true;
+  s.playlists = {{.name = "Mine private"},
+                 {.name = "Mine public", .is_public = true},
+                 {.name = "Shared", .owner_id = "bob", .collaborative = true}};
+  ASSERT_TRUE(emu().Apply(s).ok());
+  const std::pair<std::vector<std::string>, std::set<std::string>> cases[] = {
+      {{"playlist-read-private", "playlist-read-collaborative"}, {"Mine private", "Mine public", "Shared"}},
+      {{"playlist-read-private"}, {"Mine private", "Mine public"}},
+      {{"playlist-read-collaborative"}, {"Mine public", "Shared"}},
+  };
+  for (const auto& [scopes, names] : cases) {
+    Http client(emu().Port());
+    client.SetToken(emu().IssueTokensWithScopes(scopes).access_token);
+    const Answer a = client.Get("/v1/me/playlists?limit=50");
+    ASSERT_EQ(a.status, 200) << a.body;
+    std::set<std::string> got;
+    for (const auto& p : a.json["items"]) got.insert(p["name"].get<std::string>());
+    EXPECT_EQ(got, names) << ::testing::PrintToString(scopes);
+    EXPECT_EQ(a.json["total"], names.size());
+  }
+}
+
+TEST_F(EmulatorPlaylists, AnEpisodeCanBeAddedAndIsServedAsOne) {
+  Boot(Profile::Personal);
+  const std::string id = Owned(1);
+  const std::string episode = "spotify:episode:512ojhOuo1ktJprKbVcKyQ";
+  ASSERT_EQ(Post("playlists/" + id + "/items", {{"uris", {episode}}}).status, 201);
+  const Answer a = Get("playlists/" + id + "/items?additional_types=episode");
+  ASSERT_EQ(a.status, 200) << a.body;
+  ASSERT_EQ(a.json["items"].size(), 2u);
+  EXPECT_EQ(a.json["items"][1]["item"]["uri"], episode);
+  EXPECT_EQ(a.json["items"][1]["item"]["type"], "episode");
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(EmulatorPublicPlaylists, AnyApplicationReadsTheItemsOfAUsersPublicPlaylis
   for (Profile profile : {Profile::Personal, Profile::Business}) {
     Boot(profile);
     const auto* p = Users().front();
-    const Answer a = Get("playlists/" + p->id + "/items?limit=100");
+    const Answer a = Get("playlists/" + p->id + "/items?limit=50");
     ASSERT_EQ(a.status, 200) << a.body;
     EXPECT_EQ(a.json["total"], p->TrackIds().size());
     EXPECT_EQ(a.json["items"][0]["item"]["id"], p->TrackIds()[0]);

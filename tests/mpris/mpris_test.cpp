@@ -298,6 +298,39 @@ TEST(MprisBridge, WithoutANotificationServiceItSaysSoOnceAndGoesOn) {
             emulator::Catalogue::Standard().FindTrack(album.track_ids.at(2))->name + "\n");
 }
 
+// Under a 429 with Retry-After 30 the bridge keeps polling every 5 s, but asks Spotify nothing
+// within the 30 s, and neither does a bar's `status` meanwhile; its log shows the schedule: held
+// back at 5 s with 25 s left.
+TEST(MprisBridge, A429WithRetryAfterHoldsBackItsPolls) {
+  REQUIRE_BUS_TOOLS();
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+  account.emu().AddFault("GET", "/v1/me/player", emulator::Fault::RateLimited(30), 100);
+  TempDir out;
+  auto env = account.MelkoEnv();
+  env["MELKO"] = MELKO_BINARY;
+  env["OUT"] = out.path();
+  const auto run = testing::RunProcess({"dbus-run-session", "--", "bash", "-c", R"(
+"$MELKO" --verbose mpris 2>"$OUT/mpris.err" &
+bridge=$!
+sleep 6.5
+"$MELKO" status >"$OUT/status.out"
+echo "$?" >"$OUT/status.rc"
+kill -TERM $bridge
+wait $bridge
+)"},
+                                       env);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string log = Read(out.path() + "/mpris.err");
+  int polls = 0;
+  for (const auto& r : account.ApiRequests()) polls += r.method == "GET" && r.path == "/v1/me/player" ? 1 : 0;
+  EXPECT_EQ(polls, 1) << log;
+  // The bar's `status` asked nothing either: it printed nothing, quietly as on any failure.
+  EXPECT_EQ(Read(out.path() + "/status.rc"), "0\n");
+  EXPECT_EQ(Read(out.path() + "/status.out"), "");
+  EXPECT_NE(log.find("try again in 25 s"), std::string::npos) << log;
+}
+
 TEST(MprisBridge, APlayingEpisodeIsTheTrackWithItsShowAsTheArtist) {
   REQUIRE_BUS_TOOLS();
   EmulatedAccount account;

@@ -120,7 +120,12 @@ TEST_F(SourceTest, AfterThe404TheFirstListComesFromPublicPlaylistsWithinItsBudge
   EXPECT_EQ(ids.size(), 99u);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), SeedTrack()), 0) << "never the seed";
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "no track twice";
-  EXPECT_LE(MostByOneArtist(*recs), 9u) << "no artist over a tenth of 99";
+  // The seed leads the radio: with it, no artist has more than ten of the first hundred.
+  auto with_seed = *recs;
+  with_seed.tracks.insert(with_seed.tracks.begin(), spotify::Track{});
+  with_seed.tracks.front().artists = std::vector<spotify::SimplifiedArtist>(1);
+  with_seed.tracks.front().artists->front().id = SeedArtist();
+  EXPECT_LE(MostByOneArtist(with_seed), 10u) << "no artist over a tenth of the first hundred, the seed's included";
   EXPECT_GE(GenreShare(*recs, SeedArtist()), 0.7);
 
   const auto sent = Sent();
@@ -130,11 +135,14 @@ TEST_F(SourceTest, AfterThe404TheFirstListComesFromPublicPlaylistsWithinItsBudge
   EXPECT_GE(Count(sent, "/v1/playlists/"), 5u);
   for (const auto& r : sent) {
     if (r.path == "/v1/search") {
-      EXPECT_EQ(r.Param("type"), "playlist");
+      // Playlists by name, tracks by the seed artist's genre.
+      const std::string q = r.Param("q");
+      EXPECT_EQ(r.Param("type"), q.rfind("genre:", 0) == 0 ? "track" : "playlist") << q;
       EXPECT_EQ(r.Param("limit"), "10");
     }
     if (r.path.rfind("/v1/playlists/", 0) == 0) {
-      EXPECT_EQ(r.Param("limit"), "100");
+      EXPECT_EQ(r.Param("limit"), "50");
+      EXPECT_EQ(r.status, 200);
     }
     EXPECT_NE(r.status, 403) << r.path;
   }
@@ -310,13 +318,16 @@ TEST_F(SourceTest, AFailedPlaylistReadLeavesThatPlaylistOut) {
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.status == 500; }), 3);
 }
 
-TEST_F(SourceTest, WhenThePlaylistsGiveNothingTheSeedArtistsAlbumsAndTheTopTracksFillIn) {
+// Nothing found by name or genre: the seed artist's albums fill in, up to the artist cap,
+// and the user's top tracks stay out, for none of them relates to the seed.
+TEST_F(SourceTest, WhenSearchesGiveNothingTheSeedArtistsAlbumsFillInAndUnrelatedTopTracksStayOut) {
   emulator::WorldSetup s;
   s.saved_tracks = 60;  // the emulator's top tracks are the saved ones
   ASSERT_TRUE(account_.emu().Apply(s).ok());
   auto process = NewProcess();
   process.facts->Learn(kNoRecommendations, 1);
   account_.emu().AddFault("GET", "/v1/playlists/*", emulator::Fault::ServerError(500), 100);
+  account_.emu().AddFault("GET", "/v1/search", emulator::Fault::ServerError(500), 100);
   // This application reads albums one at a time.
   account_.emu().AddFault("GET", "/v1/albums", emulator::Fault::ServerError(403));
   auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, 50);
@@ -325,12 +336,10 @@ TEST_F(SourceTest, WhenThePlaylistsGiveNothingTheSeedArtistsAlbumsAndTheTopTrack
   const auto& cat = Catalogue::Standard();
   std::size_t by_seed_artist = 0;
   for (const auto& id : ids) by_seed_artist += cat.FindTrack(id)->artist_ids[0] == SeedArtist();
-  EXPECT_EQ(by_seed_artist, 5u) << "the seed artist's own songs, a tenth of 50";
-  EXPECT_EQ(cat.FindTrack(ids[0])->artist_ids[0], SeedArtist()) << "albums first";
+  EXPECT_EQ(by_seed_artist, 4u) << "the seed artist's own songs: with the seed, a tenth of 51";
+  EXPECT_EQ(ids.size(), by_seed_artist) << "nothing else";
   const auto saved = account_.emu().SavedTrackIds();
-  for (std::size_t i = by_seed_artist; i < ids.size(); ++i) {
-    EXPECT_NE(std::find(saved.begin(), saved.end(), ids[i]), saved.end()) << "then the top tracks";
-  }
+  for (const auto& id : ids) EXPECT_EQ(std::find(saved.begin(), saved.end(), id), saved.end()) << "a top track";
   EXPECT_EQ(std::count(ids.begin(), ids.end(), SeedTrack()), 0);
   const auto sent = Sent();
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.path == "/v1/albums"; }), 1)
@@ -354,6 +363,29 @@ TEST_F(BusinessSourceTest, AnApplicationWithRecommendationsSendsJustThatRequest)
   EXPECT_EQ(sent[0].path, "/v1/recommendations");
   EXPECT_EQ(sent[0].raw_query, sent[1].raw_query);
   EXPECT_EQ(process.facts->Recall(kNoRecommendations), std::nullopt);
+}
+
+// The artist cap holds over the radio, not per list: a first list that falls short and the
+// list after it still give no artist more than ten of the radio's first hundred tracks, the
+// seed counted.
+TEST_F(SourceTest, TheArtistCapHoldsOverTheWholeRadio) {
+  auto process = NewProcess();
+  process.facts->Learn(kNoRecommendations, 1);
+  const auto& cat = Catalogue::Standard();
+  std::vector<std::string> radio = {SeedTrack()};
+  for (int limit : {40, 100, 100}) {
+    auto recs = Ask(*process.source, {.tracks = {SeedTrack()}}, limit);
+    ASSERT_TRUE(recs.ok()) << recs.error().message();
+    for (const auto& id : Ids(*recs)) radio.push_back(id);
+  }
+  ASSERT_GE(radio.size(), 200u);
+  for (std::size_t window : {100u, 200u}) {
+    std::map<std::string, std::size_t> count;
+    for (std::size_t i = 0; i < window; ++i) {
+      for (const auto& a : cat.FindTrack(radio[i])->artist_ids) ++count[a];
+    }
+    for (const auto& [artist, n] : count) EXPECT_LE(n, window / 10) << artist << " in the first " << window;
+  }
 }
 
 }  // namespace

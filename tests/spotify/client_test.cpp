@@ -205,6 +205,29 @@ TEST_F(SpotifyClient, AGzipBombIsStoppedAtTheDecodedSizeLimit) {
   EXPECT_TRUE(PlayerDevices(*client_, ctx_).ok()) << "the next request works";
 }
 
+// A 1 MiB header line, and many long ones: the failure says the headers were too large (curl
+// says "Out of memory" for the first), and the next request works.
+TEST_F(SpotifyClient, OversizedAnswerHeadersAreNamedAsSuch) {
+  for (const auto& headers :
+       std::vector<std::map<std::string, std::string>>{{{"X-Padding", std::string(std::size_t{1} << 20, 'a')}},
+                                                       {{"X-Pad-1", std::string(90000, 'b')},
+                                                        {"X-Pad-2", std::string(90000, 'c')},
+                                                        {"X-Pad-3", std::string(90000, 'd')}}}) {
+    emulator::Fault big;
+    big.status = 200;
+    big.body = "[]";
+    big.headers = headers;
+    emu_.AddFault("GET", "/v1/me/player/devices", big);
+    auto devices = PlayerDevices(*client_, ctx_);
+    ASSERT_FALSE(devices.ok());
+    EXPECT_NE(devices.error().message().find("the answer's headers are too large"), std::string::npos)
+        << devices.error().message();
+    EXPECT_EQ(devices.error().message().find("Out of memory"), std::string::npos) << devices.error().message();
+    CloseIdleConnections();
+    EXPECT_TRUE(PlayerDevices(*client_, ctx_).ok()) << "the next request works";
+  }
+}
+
 TEST_F(SpotifyClient, ThreadsShareTheirConnections) {
   TransferLoop::LimitHostConnections(2);  // as the interface asks
   const int before = emu_.ConnectionsOpened();

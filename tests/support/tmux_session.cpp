@@ -66,6 +66,8 @@ std::string TmuxSession::Tmux() const { return "tmux -u -L " + socket_; }
 
 std::string TmuxSession::Capture() const { return Shell(Tmux() + " capture-pane -p -t t"); }
 
+std::string TmuxSession::CaptureStyled() const { return Shell(Tmux() + " capture-pane -e -p -t t"); }
+
 std::string TmuxSession::Display(const std::string& format) const {
   std::string out = Shell(Tmux() + " display-message -p -t t " + ShellQuote(format));
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();

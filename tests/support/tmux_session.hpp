@@ -25,6 +25,8 @@ class TmuxSession {
 
   bool started() const { return started_; }
   std::string Capture() const;
+  // The screen with its colour and style sequences.
+  std::string CaptureStyled() const;
   std::string Display(const std::string& format) const;
   // Keys by tmux's names ("Down", "C-c", "PPage"), or literal text.
   void Keys(const std::string& keys) const;

@@ -368,7 +368,47 @@ TEST_F(TuiModel, NothingPublishedKeepsTheTicksGoing) {
   EXPECT_EQ(tick.kind(), term::Cmd::Kind::kTick);
   EXPECT_EQ(model.playing.playing, nullptr);
   EXPECT_EQ(model.Init().kind(), term::Cmd::Kind::kTick);
+  // Before the first answer the line says it is loading, not that nothing plays.
+  EXPECT_NE(Screen(model).find("loading"), std::string::npos);
+  EXPECT_EQ(Screen(model).find("Nothing playing"), std::string::npos);
+  tui::PlaybackBoard::Snapshot nothing;
+  nothing.fetched = std::chrono::steady_clock::now();
+  model.runtime->board->Publish(nothing);
+  Send(model, tui::PlaybackTick{});
   EXPECT_NE(Screen(model).find("Nothing playing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace melko::tui_testing
+
+namespace melko::tui_testing {
+namespace {
+
+TEST(TuiHostileNames, ControlAndBidiCharactersNeverReachTheScreen) {
+  TuiAccount account;
+  emulator::WorldSetup s = OneDevice();
+  // ESC, BEL, a C1 CSI, bidi overrides and isolates, and a line break, in a name and a description.
+  const std::string hostile =
+      "A\x1b[31mB\x07"
+      "C\xc2\x9b"
+      "1mD\u202eE\u2066F\u2069G\u200fH\r\nI";
+  s.playlists = {{.name = hostile, .description = hostile, .tracks = 1}};
+  ASSERT_TRUE(account.emu().Apply(s).ok());
+  MainModel model = account.Model();
+  const std::string screen = Screen(model);
+  for (const char* bad : {"\x1b", "\x07", "\xc2\x9b", "\u202e", "\u2066", "\u2069", "\u200f", "\r"})
+    EXPECT_EQ(screen.find(bad), std::string::npos) << "a raw control reached the screen";
+  // One line stays one line, and every line of the frame ends at its border.
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= screen.size();) {
+    const std::size_t end = std::min(screen.find('\n', start), screen.size());
+    lines.push_back(screen.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_GE(lines.size(), 29u);
+  for (std::size_t i = 0; i < 29; ++i) {
+    EXPECT_EQ(term::StringWidth(lines[i]), 100 - 2) << lines[i];
+  }
 }
 
 }  // namespace

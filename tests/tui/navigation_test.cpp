@@ -132,23 +132,23 @@ TEST_F(TuiNavigation, SearchModesForwardAndBack) {
 
   Walk(model, {
                   {"Tracks", "enter", "searchtracks", ""},
-                  {"", "esc", "search", "GET /search?"},
+                  {"", "esc", "search", ""},
                   {"Albums", "enter", "searchalbums", ""},
                   {"", "enter", "searchalbum", "/tracks"},
                   {"", "esc", "searchalbums", ""},
-                  {"", "esc", "search", "GET /search?"},
+                  {"", "esc", "search", ""},
                   {"Artists", "enter", "searchartists", ""},
                   {"", "enter", "searchartist", "/albums"},
                   {"", "enter", "searchartistalbum", "/tracks"},
                   {"", "esc", "searchartist", "/albums"},
                   {"", "esc", "searchartists", ""},
-                  {"", "esc", "search", "GET /search?"},
+                  {"", "esc", "search", ""},
                   {"Playlists", "enter", "searchplaylsits", ""},
-                  {"", "esc", "search", "GET /search?"},
+                  {"", "esc", "search", ""},
                   {"", "esc", "main", "GET /me/tracks"},
               });
   EXPECT_EQ(model.opened.search, artist);
-  EXPECT_NE(model.opened.searchResults->Albums, albums_page) << "going back to the search menu replaced the results";
+  EXPECT_EQ(model.opened.searchResults->Albums, albums_page) << "going back to the search menu keeps the results";
 }
 
 TEST_F(TuiNavigation, SearchedPlaylists) {

@@ -113,14 +113,41 @@ TEST_F(TuiStart, StartModesLoadTheirFirstList) {
   }
 }
 
-TEST_F(TuiStart, AFailingFirstViewSaysUhOhAndNeverTakesTheTerminal) {
+TEST_F(TuiStart, AFailingFirstViewSaysSoOnTheScreenAndIsAskedForAgain) {
+  ASSERT_TRUE(account.emu().Apply(OneDevice()).ok());
   account.emu().AddFault("GET", "/v1/me/player/devices", emulator::Fault::ServerError(500));
   account.account().ClearOut();
-  const Status status = tui::RunInterface(account.ctx(), account.commands(), "devices", Options());
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(account.account().Out(), "UH OH\n");
-  std::lock_guard lock(shared->mu);
-  EXPECT_EQ(shared->opens, 0);
+  std::promise<Status> done;
+  auto result = done.get_future();
+  std::thread program(
+      [&] { done.set_value(tui::RunInterface(account.ctx(), account.commands(), "devices", Options())); });
+  EXPECT_TRUE(WaitFor("Cannot open devices"));
+  // The next attempt finds the device.
+  EXPECT_TRUE(WaitFor("Kitchen"));
+  Type("q");
+  EXPECT_TRUE(result.get().ok());
+  program.join();
+  EXPECT_EQ(account.account().Out(), "") << "nothing is written beside the screen";
+}
+
+TEST_F(TuiStart, TheFirstFrameComesAtOnceAndQuitsWhileTheServiceHangs) {
+  // Every request hangs for longer than the test waits for anything.
+  account.emu().AddFault("*", "/v1/*", emulator::Fault::Slow(std::chrono::seconds(6)), 100);
+  std::promise<Status> done;
+  auto result = done.get_future();
+  const auto started = std::chrono::steady_clock::now();
+  std::thread program([&] { done.set_value(tui::RunInterface(account.ctx(), account.commands(), "main", Options())); });
+  ASSERT_TRUE(WaitFor("MELKO"));
+  const auto first_frame = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(first_frame, std::chrono::milliseconds(200))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(first_frame).count() << " ms";
+  EXPECT_TRUE(WaitFor("loading"));
+  Type("q");
+  const auto quit_at = std::chrono::steady_clock::now();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(4)), std::future_status::ready) << "q waits for the service";
+  EXPECT_TRUE(result.get().ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - quit_at, std::chrono::seconds(2));
+  program.join();
 }
 
 TEST_F(TuiStart, RunsOnATerminalUntilCtrlC) {

@@ -70,7 +70,7 @@ TEST(TuiTmux, MainMenuListsDevicesAndBackToTheShell) {
   EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
 }
 
-TEST(TuiTmux, AFailingFirstViewPrintsUhOhOnTheShellScreen) {
+TEST(TuiTmux, AFailingFirstViewOpensTheInterfaceAndSaysSo) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testing::EmulatedAccount account(emulator::Options{.profile = emulator::Profile::Business});
   ASSERT_TRUE(account.emu().Apply(OneDevice()).ok());
@@ -78,12 +78,13 @@ TEST(TuiTmux, AFailingFirstViewPrintsUhOhOnTheShellScreen) {
   TmuxMelko tmux(account.MelkoEnv(), "setdevice");
   ASSERT_TRUE(tmux.started());
   std::string screen;
-  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK", &screen)) << screen;
-  const auto lines = Lines(screen);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "BEFORE-MARK");
-  EXPECT_EQ(lines[1], "UH OH");
-  EXPECT_EQ(screen.find("MELKO"), std::string::npos);
+  ASSERT_TRUE(tmux.WaitForText("Cannot open devices", &screen)) << screen;
+  EXPECT_TRUE(Has(screen, "Devices")) << screen;
+  // Asked for again a few seconds later.
+  ASSERT_TRUE(tmux.WaitForText("Kitchen", &screen)) << screen;
+  tmux.Keys("q");
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen)) << screen;
+  EXPECT_EQ(screen.find("UH OH"), std::string::npos);
 }
 
 TEST(TuiEndToEnd, WithoutATerminalTheInterfaceSaysSo) {

@@ -21,6 +21,8 @@ tui::MainModel TuiAccount::Model(const std::string& mode, int width, int height)
   if (!model.ok()) return tui::MainModel{};
   runtimes_.push_back(model->runtime);
   Send(*model, term::WindowSizeMsg{width, height});
+  // The first rows come from the background, as every later list does.
+  Settle(*model);
   return std::move(*model);
 }
 

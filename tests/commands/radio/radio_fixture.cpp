@@ -38,6 +38,9 @@ RadioAccount::RadioAccount(emulator::Profile profile)
       }()),
       clock_(std::make_shared<StagedClock>(RealClock().Now())) {}
 
+RadioAccount::RadioAccount(const emulator::Options& options)
+    : account_(options), clock_(std::make_shared<StagedClock>(RealClock().Now())) {}
+
 commands::Commands& RadioAccount::commands() {
   if (!commands_) {
     const auto& o = emu().options();
@@ -68,7 +71,10 @@ emulator::WorldSetup RadioAccount::Playing(const std::string& context_uri, int o
   s.devices = std::vector<emulator::DeviceSetup>{d};
   emulator::PlaybackSetup p;
   p.context_uri = context_uri;
-  if (context_uri.empty()) p.uris = {CatalogueTrackUri(0), CatalogueTrackUri(1), CatalogueTrackUri(2)};
+  // The first tracks of the world this emulator serves (the built-in one unless told otherwise).
+  if (context_uri.empty()) {
+    for (std::size_t i = 0; i < 3; ++i) p.uris.push_back("spotify:track:" + emu().catalogue().tracks().at(i).id);
+  }
   p.offset = offset;
   p.is_playing = is_playing;
   p.progress_ms = progress_ms;

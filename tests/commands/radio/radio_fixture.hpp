@@ -71,6 +71,7 @@ inline constexpr const char* kDeviceId = "d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0
 class RadioAccount {
  public:
   explicit RadioAccount(emulator::Profile profile = emulator::Profile::Business);
+  explicit RadioAccount(const emulator::Options& options);
 
   emulator::Emulator& emu() { return account_.emu(); }
   testing::EmulatedAccount& account() { return account_; }

@@ -280,7 +280,7 @@ TEST(RadioAlbumRadio, AsksForTheFirstPageThenTheChosenOne) {
   ASSERT_GE(sent.size(), 3u);
   for (int i : {0, 1}) {
     EXPECT_EQ(sent[static_cast<std::size_t>(i)].path, "/v1/albums/" + album.id + "/tracks");
-    EXPECT_EQ(sent[static_cast<std::size_t>(i)].raw_query, "market=US&limit=50&offset=0");
+    EXPECT_EQ(sent[static_cast<std::size_t>(i)].raw_query, "limit=50&offset=0") << "no market: the token's decides";
   }
   std::vector<std::string> want{"GET /albums/" + album.id + "/tracks", "GET /albums/" + album.id + "/tracks",
                                 "GET /recommendations"};

@@ -83,6 +83,25 @@ TEST_F(PersonalRadio, FromASong) {
   EXPECT_LE(before, 30);
 }
 
+// The service refuses pages of playlist items over 50 to today's applications: no read of a
+// radio asks for more, and none is refused.
+TEST_F(PersonalRadio, NoPlaylistReadAsksForMoreThanFifty) {
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  spotify::SimplifiedTrack song;
+  song.id = CatalogueTrackId(10);
+  song.name = "Seed Song";
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), song, 0));
+  ExpectRadio(CatalogueTrackId(10), {}, "context");
+  std::size_t reads = 0;
+  for (const auto& r : a.Sent()) {
+    if (r.method != "GET" || r.path.rfind("/v1/playlists/", 0) != 0) continue;
+    ++reads;
+    EXPECT_LE(std::stoi(r.Param("limit").empty() ? "20" : r.Param("limit")), 50) << r.path << "?" << r.raw_query;
+    EXPECT_EQ(r.status, 200) << r.path << "?" << r.raw_query;
+  }
+  EXPECT_GE(reads, 5u) << "the radio was made from playlists";
+}
+
 TEST_F(PersonalRadio, FromAnArtist) {
   ASSERT_OK(a.emu().Apply(a.Playing()));
   spotify::SimplifiedArtist artist;
@@ -160,6 +179,40 @@ TEST_F(PersonalRadio, TheRefillRemovesWhatWasHeardAndTopsTheRadioUpTowardsFiveHu
   EXPECT_EQ(std::set<std::string>(refilled.begin(), refilled.end()).size(), refilled.size()) << "no track twice";
   EXPECT_EQ(a.emu().Player().repeat, "context");
   EXPECT_EQ(Only(a.Sent(), "GET", "/recommendations").size(), 1u) << "one 404 is not a fact yet: asked once more";
+}
+
+// The refill in a later process draws on the candidates the radio kept in its store: no
+// search, no playlist read, no album read; and a store an older melko wrote (no candidates)
+// is refilled as before, keeping what it recorded.
+TEST_F(PersonalRadio, TheRefillDrawsOnTheCandidatesTheRadioKept) {
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  spotify::SimplifiedTrack song;
+  song.id = CatalogueTrackId(10);
+  song.name = "Seed Song";
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), song, 0));
+  auto text = ReadFile(a.RadioFile());
+  ASSERT_TRUE(text.ok());
+  const std::string id = nlohmann::json::parse(*text).value("id", "");
+  const auto built = a.emu().Playlist(id)->uris;
+  constexpr std::size_t kHeard = 40;
+  ASSERT_GT(built.size(), kHeard);
+
+  ASSERT_OK(a.emu().Apply(a.Playing("spotify:playlist:" + id, kHeard)));
+  a.StartNewProcess();
+  a.ClearLog();
+  ASSERT_OK(a.commands().RefillRadio(a.ctx()));
+  const auto refilled = a.emu().Playlist(id)->uris;
+  EXPECT_EQ(refilled.front(), built[kHeard]);
+  EXPECT_GT(refilled.size(), built.size() - kHeard) << "topped up";
+  EXPECT_EQ(std::set<std::string>(refilled.begin(), refilled.end()).size(), refilled.size()) << "no track twice";
+  const auto sent = a.Sent();
+  EXPECT_LE(sent.size(), 15u) << "requests of the refill";
+  EXPECT_TRUE(Only(sent, "GET", "/search").empty()) << "nothing gathered again";
+  EXPECT_TRUE(Only(sent, "GET", "/albums").empty());
+  std::size_t reads = 0;
+  for (const auto& r : sent)
+    reads += r.method == "GET" && r.path.rfind("/v1/playlists/", 0) == 0 && r.path.find(id) == std::string::npos;
+  EXPECT_EQ(reads, 0u) << "no other playlist read";
 }
 
 }  // namespace

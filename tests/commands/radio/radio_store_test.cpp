@@ -133,5 +133,47 @@ TEST(RadioStore, AStoreOutsideAnExistingFolderCannotBeOpened) {
   EXPECT_NE(store.error().message().find("radio.db"), std::string::npos) << store.error().message();
 }
 
+// A store an older melko wrote holds only the table of seen tracks: it keeps no candidates,
+// its rows stay, and once candidates are kept beside them they come back in order; a new
+// radio's reset drops both.
+TEST(RadioStore, AnOlderStoreKeepsItsTracksAndGainsCandidatesBesideThem) {
+  testing::TempDir dir;
+  {
+    SQLite::Database old(dir.path() + "/radio.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    old.exec("CREATE TABLE IF NOT EXISTS radio (id string PRIMARY KEY)");
+    old.exec("INSERT INTO radio (id) VALUES ('4iV5W9uYEdYUVa79Axb7Rh'), ('1301WleyT98MSxVHPZCA6M')");
+  }
+  auto store = OpenStore(dir);
+  auto none = store->Candidates();
+  ASSERT_TRUE(none.ok()) << none.error().message();
+  EXPECT_TRUE(none->empty());
+  const std::vector<commands::KeptCandidate> kept = {
+      {.id = "6rqhFgbbKwnb9MLmUQDhG6", .artists = {"0OdUWJ0sBjDrqHygGUXeCF", "3TVXtAsR1Inumwj472S9r4"}},
+      {.id = "2takcwOaAZWiXQijPHIx7B", .artists = {}},
+      {.id = "0eGsygTp906u18L0Oimnem", .artists = {"0OdUWJ0sBjDrqHygGUXeCF"}}};
+  ASSERT_TRUE(store->KeepCandidates(kept).ok());
+  ASSERT_TRUE(store->KeepCandidates(kept).ok()) << "kept again, replacing";
+  auto back = store->Candidates();
+  ASSERT_TRUE(back.ok()) << back.error().message();
+  ASSERT_EQ(back->size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ((*back)[i].id, kept[i].id);
+    EXPECT_EQ((*back)[i].artists, kept[i].artists);
+  }
+  auto all = store->All();
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(*all, (std::set<std::string>{"4iV5W9uYEdYUVa79Axb7Rh", "1301WleyT98MSxVHPZCA6M"}));
+  // What an older melko asks of the store still works with the candidates beside it.
+  auto found = Commands::SongExists(*store, "1301WleyT98MSxVHPZCA6M");
+  ASSERT_TRUE(found.ok());
+  EXPECT_TRUE(*found);
+
+  ASSERT_TRUE(store->DropTable().ok());
+  ASSERT_TRUE(store->CreateTable().ok());
+  auto after = store->Candidates();
+  ASSERT_TRUE(after.ok());
+  EXPECT_TRUE(after->empty()) << "a new radio starts without the old one's candidates";
+}
+
 }  // namespace
 }  // namespace melko

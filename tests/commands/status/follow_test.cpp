@@ -1,5 +1,6 @@
 // The follow mode: a line at start and one per change, one request per lifetime however
-// many followers run, the last line kept with back-off while Spotify fails, and a quiet end
+// many followers run, the last line kept with back-off while Spotify fails, a schedule that a
+// clock step does not stop, a fresher shared state taken while held back, and a quiet end
 // when the reader goes away.
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include "cache/cache.hpp"
 #include "commands/now_state.hpp"
+#include "commands/rate_hold.hpp"
+#include "commands/status.hpp"
 #include "status_fixture.hpp"
 
 namespace melko::status_test {
@@ -153,8 +157,10 @@ TEST(FollowEndToEnd, AClosedOutputEndsTheFollowerWithStatusZero) {
   }
 }
 
-// A clock that the follower's waits move on.
-class StepClock final : public Clock {
+// The clocks a follower runs on: the wall clock (what the progress and the cache's expiry
+// read) and the monotonic one (what its waits are measured on). Each wait moves both; a step
+// of the wall clock moves only that one, as a user's `date -s` or an NTP step does.
+class StepClock final : public Clock, public commands::MonotonicClock {
  public:
   WallTime Now() const override {
     std::lock_guard lock(mu_);
@@ -163,45 +169,161 @@ class StepClock final : public Clock {
   void Advance(std::chrono::milliseconds d) {
     std::lock_guard lock(mu_);
     now_ = now_.Plus(d);
+    steady_ += d;
+  }
+  void StepWall(std::chrono::milliseconds d) {
+    std::lock_guard lock(mu_);
+    now_ = now_.Plus(d);
+  }
+  SteadyClock::time_point Steady() const override {
+    std::lock_guard lock(mu_);
+    return steady_;
+  }
+  // Milliseconds of monotonic time since the start.
+  std::int64_t Elapsed() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady() - start_).count();
   }
 
  private:
   mutable std::mutex mu_;
   WallTime now_ = WallTime::FromSystem(std::chrono::system_clock::now());
+  const SteadyClock::time_point start_ = SteadyClock::now();
+  SteadyClock::time_point steady_ = start_;
 };
+
+// One catalogue track playing, without a context.
+emulator::WorldSetup PlayingTrackAt(std::size_t index) {
+  auto s = Playing(true, false);
+  s.playback->uris = {"spotify:track:" + CatalogueTrackAt(index).id};
+  return s;
+}
+
+// A Commands of its own (another process, as far as the follower knows) on the account's
+// home, running on `clock`.
+std::unique_ptr<commands::Commands> OnClock(EmulatedAccount& account, std::ostream& out,
+                                            const std::shared_ptr<StepClock>& clock) {
+  auto settings = account.commands().settings();
+  settings.clock = clock;
+  return std::make_unique<commands::Commands>(account.ctx(), out, account.commands().fatal(), settings);
+}
 
 TEST(Follow, KeepsTheLastLineAndBacksOffWhileSpotifyFails) {
   EmulatedAccount account;
   ASSERT_TRUE(account.emu().Apply(Playing(true)).ok());
-  auto settings = account.commands().settings();
   auto clock = std::make_shared<StepClock>();
-  settings.clock = clock;
   std::ostringstream out;
-  commands::Commands commands(account.ctx(), out, account.commands().fatal(), settings);
+  auto commands = OnClock(account, out, clock);
 
-  // The first ask succeeds; the next five fail.
+  // The first ask succeeds; the next five fail. Each request is noted with the moment it went.
+  std::vector<std::int64_t> asked_at;
+  int seen = 0;
+  int waits = 0;
+  const commands::FollowHooks hooks{
+      .wait =
+          [&](std::chrono::milliseconds d) {
+            if (const int n = Gets(account, "me/player"); n != seen) {
+              seen = n;
+              asked_at.push_back(clock->Elapsed());
+            }
+            clock->Advance(d);
+            if (++waits == 1) account.emu().AddFault("GET", "/v1/me/player", emulator::Fault::ServerError(503), 5);
+            return clock->Elapsed() < 150000;
+          },
+      .moves_with_progress = false,
+  };
+  ASSERT_TRUE(commands->Follow(account.ctx(), commands::NowLine, hooks).ok());
+
+  // One line: the song, kept through the failures (which print nothing).
+  EXPECT_EQ(out.str(), SongLine(PlayedTrack()) + "\n");
+  // Fresh for 5 s, then asked again 5, 10, 20, 40 and 60 s apart while failing, then fine again.
+  const std::vector<std::int64_t> want = {0, 5001, 10001, 20001, 40001, 80001, 140001, 145002};
+  EXPECT_EQ(asked_at, want);
+  EXPECT_EQ(account.emu().PendingFaults(), 0);
+}
+
+// A wall clock stepped back an hour: the follower still asks one lifetime after its last
+// answer, by the monotonic clock, and shows the new song at once.
+TEST(Follow, AClockSteppedBackDelaysNothing) {
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(PlayingTrackAt(2)).ok());
+  auto clock = std::make_shared<StepClock>();
+  std::ostringstream out;
+  auto commands = OnClock(account, out, clock);
   std::vector<std::int64_t> waits;
+  std::int64_t changed_at = -1;
   const commands::FollowHooks hooks{
       .wait =
           [&](std::chrono::milliseconds d) {
             waits.push_back(d.count());
-            clock->Advance(d);
             if (waits.size() == 1) {
-              emulator::Fault failure = emulator::Fault::ServerError(503);
-              account.emu().AddFault("GET", "/v1/me/player", failure, 5);
+              clock->StepWall(-std::chrono::hours(1));
+              EXPECT_TRUE(account.emu().Apply(PlayingTrackAt(3)).ok());  // another song
             }
-            return waits.size() < 8;
+            if (changed_at < 0 && out.str().find(SongLine(CatalogueTrackAt(3))) != std::string::npos) {
+              changed_at = clock->Elapsed();
+            }
+            clock->Advance(d);
+            return clock->Elapsed() < 20000;
           },
       .moves_with_progress = false,
   };
-  ASSERT_TRUE(commands.Follow(account.ctx(), commands::NowLine, hooks).ok());
+  ASSERT_TRUE(commands->Follow(account.ctx(), commands::NowLine, hooks).ok());
+  EXPECT_EQ(out.str(), SongLine(CatalogueTrackAt(2)) + "\n" + SongLine(CatalogueTrackAt(3)) + "\n");
+  EXPECT_GE(changed_at, 0) << "the new song was never shown";
+  EXPECT_LE(changed_at, 5001);
+  for (const auto w : waits) EXPECT_LE(w, 5001);
+  // One request per lifetime, as before the step.
+  EXPECT_EQ(Gets(account, "me/player"), 4);
+}
 
-  // One line: the song, kept through the failures (which print nothing).
-  EXPECT_EQ(out.str(), SongLine(PlayedTrack()) + "\n");
-  // Fresh for 5 s, then 5, 10, 20, 40 and 60 s apart while failing, then fine again.
-  const std::vector<std::int64_t> want = {5001, 5000, 10000, 20000, 40000, 60000, 5001, 5001};
-  EXPECT_EQ(waits, want);
-  EXPECT_EQ(account.emu().PendingFaults(), 0);
+// Spotify asks this follower to wait a day; `melko mpris` (another melko) puts a fresher state
+// in the shared cache meanwhile: the follower shows it within one lifetime, and asks nothing.
+TEST(Follow, TakesAFresherStateFromTheSharedCacheWhileHeldBack) {
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(PlayingTrackAt(2)).ok());
+  auto clock = std::make_shared<StepClock>();
+  std::ostringstream out;
+  auto commands = OnClock(account, out, clock);
+  std::vector<std::int64_t> waits;
+  std::int64_t put_at = -1;
+  std::int64_t shown_at = -1;
+  const commands::FollowHooks hooks{
+      .wait =
+          [&](std::chrono::milliseconds d) {
+            waits.push_back(d.count());
+            if (waits.size() == 1) {
+              account.emu().AddFault("GET", "/v1/me/player", emulator::Fault::RateLimited(86400), 1);
+            }
+            if (waits.size() == 3) {
+              // The other melko's answer, written where every melko reads the shared state.
+              EXPECT_TRUE(account.emu().Apply(PlayingTrackAt(3)).ok());
+              testing::TempDir elsewhere;
+              auto settings = account.commands().settings();
+              settings.tmp_dir = elsewhere.path();
+              std::ostringstream json;
+              commands::Commands other(account.ctx(), json, account.commands().fatal(), settings);
+              EXPECT_TRUE(other.Status(account.ctx()).ok());
+              (void)cache::DefaultCache(account.home().TmpDir(), {.clock = clock})
+                  .Put(commands::kStateKey, json.str().substr(0, json.str().size() - 1), commands::kStatusLifetime);
+              put_at = clock->Elapsed();
+            }
+            if (shown_at < 0 && out.str().find(SongLine(CatalogueTrackAt(3))) != std::string::npos) {
+              shown_at = clock->Elapsed();
+            }
+            clock->Advance(d);
+            return clock->Elapsed() < 60000;
+          },
+      .moves_with_progress = false,
+  };
+  const int before = Gets(account, "me/player");
+  ASSERT_TRUE(commands->Follow(account.ctx(), commands::NowLine, hooks).ok());
+  ASSERT_GE(put_at, 0);
+  EXPECT_GE(shown_at, put_at) << out.str();
+  EXPECT_LE(shown_at - put_at, 1000) << out.str();
+  // The follower's own asks: the first answer and the one told to wait a day; the other
+  // melko's one request is the third.
+  EXPECT_EQ(Gets(account, "me/player") - before, 3);
+  for (const auto w : waits) EXPECT_LE(w, 5001);
 }
 
 TEST(Follow, NothingPlayingPrintsTheEmptyFormOnce) {

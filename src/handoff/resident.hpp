@@ -1,0 +1,81 @@
+// The resident's side: a long-running melko serves shell commands on a Unix socket. Of several
+// residents the first owns the socket; the others stand by and the next takes it over when the
+// owner ends. Only this user's connections are served; a request is small and must arrive
+// within a deadline, or the connection is dropped and the resident carries on.
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "handoff/wire.hpp"
+
+namespace melko::handoff {
+
+// How one request went: run (its reply goes back) or declined (the shell runs it itself).
+struct Outcome {
+  bool served = false;
+  std::string reason;  // why it was declined
+  Reply reply;
+};
+
+// Runs one request. `confirm` must be called right before the run does anything that acts on
+// the world: it tells the shell, which then waits for the reply; false means the shell gave up
+// (it runs the command itself), and the run must not go on.
+using ServeFunction = std::function<Outcome(const Request& request, const std::function<bool()>& confirm)>;
+
+struct ResidentOptions {
+  std::string dir;                                   // holds the socket and its lock (see socket_dir.hpp)
+  uid_t peer_uid = getuid();                         // the only user whose connections are served
+  std::chrono::milliseconds request_deadline{1000};  // for the request, and for the go after ready
+  std::chrono::milliseconds standby_poll{100};       // how often a standing-by resident asks again
+  std::size_t max_connections = 8;                   // more at once are dropped (the shell runs directly)
+  std::function<void(const std::string&)> log;       // refusals and failures
+  std::function<void()> on_owner;                    // once, when this resident takes the socket
+};
+
+class Resident {
+ public:
+  Resident(ResidentOptions options, ServeFunction serve);
+  // Stops taking connections, waits for the runs under way, removes the socket and lets the
+  // next resident take it.
+  ~Resident();
+  Resident(const Resident&) = delete;
+  Resident& operator=(const Resident&) = delete;
+
+  // Whether this resident holds the socket now.
+  bool Owner() const { return owner_.load(); }
+
+ private:
+  struct Connection {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void Run();
+  void Own();
+  void Handle(int fd);
+  void Log(const std::string& message) const;
+  void JoinFinished(bool all);
+
+  ResidentOptions options_;
+  ServeFunction serve_;
+  std::atomic<bool> owner_{false};
+  std::atomic<bool> stopping_{false};
+  int wake_fd_ = -1;
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::list<Connection> connections_;  // touched by the resident's thread only
+  std::thread thread_;
+};
+
+}  // namespace melko::handoff
