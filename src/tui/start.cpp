@@ -93,7 +93,6 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
   // The terminal layer draws cells: a terminal with a graphics protocol gets the cover in symbols.
   if (model.cover.output.mode != cover::CoverMode::kOff) model.cover.output.mode = cover::CoverMode::kSymbols;
 
-
   // The screen opens at once, whatever the service does: the first rows, like every later list, are
   // fetched in the background, and the keys work meanwhile.
   const Mode start = ModeNamed(mode_name).value_or(Mode::kMain);
