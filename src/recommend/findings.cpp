@@ -42,4 +42,10 @@ std::optional<std::string> Findings::AlbumOf(const std::string& track_id) const 
   return *it->second.album->id;
 }
 
+std::optional<std::string> Findings::OwnAlbumOf(const std::string& track_id) const {
+  const auto it = tracks.find(track_id);
+  if (it != tracks.end() && it->second.album && it->second.album->album_type == "compilation") return std::nullopt;
+  return AlbumOf(track_id);
+}
+
 }  // namespace melko::recommend

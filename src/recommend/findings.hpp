@@ -40,6 +40,9 @@ struct Findings {
   const std::vector<std::string>* ArtistsOf(const std::string& track_id) const;
   // The album of a kept track, when known.
   std::optional<std::string> AlbumOf(const std::string& track_id) const;
+  // The album of a kept track when it is its artists' own: not a compilation of many artists,
+  // whose other tracks say nothing about this one's.
+  std::optional<std::string> OwnAlbumOf(const std::string& track_id) const;
 };
 
 }  // namespace melko::recommend

@@ -187,9 +187,11 @@ std::vector<std::string> GenreAlbums(const Findings& pool, std::vector<std::stri
     into.push_back(album);
   };
   for (const auto& t : pool.genre_tracks) {
-    const auto album = pool.AlbumOf(t);
+    const auto album = pool.OwnAlbumOf(t);
     if (!album) continue;
     const auto* artists = pool.ArtistsOf(t);
+    // A track with guests may be in the genre for a guest's sake, and its album not at all.
+    if (artists != nullptr && artists->size() > 1 && pool.artist_genres.count(artists->front()) == 0) continue;
     const std::string artist = artists != nullptr && !artists->empty() ? artists->front() : "";
     if (artists_had.insert(artist).second) {
       add(wanted, *album);
@@ -311,6 +313,23 @@ std::vector<std::string> GenresOf(const std::vector<std::string>& artists, const
   return out;
 }
 
+std::vector<std::string> SeedGenres(const std::vector<std::string>& seed_tracks,
+                                    const std::vector<std::string>& artists, const Findings& pool) {
+  std::set<std::string> fronts, guests;
+  for (const auto& t : seed_tracks) {
+    const auto* of = pool.ArtistsOf(t);
+    if (of == nullptr || of->empty()) continue;
+    fronts.insert(of->front());
+    guests.insert(of->begin() + 1, of->end());
+  }
+  if (fronts.empty()) return GenresOf(artists, pool);
+  std::vector<std::string> main;
+  for (const auto& a : artists) {
+    if (fronts.count(a) > 0 || guests.count(a) == 0) main.push_back(a);
+  }
+  return GenresOf(main, pool);
+}
+
 void LearnSeeds(Gathering& g, const spotify::Seeds& seeds, Findings& pool) {
   std::vector<std::string> unknown;
   for (const auto& t : seeds.tracks) {
@@ -384,7 +403,7 @@ void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int
       named.Ask(track.name + " " + track.artists->front().name, 0, track.artists->front().name);
     }
     if (track.album && !track.album->name.empty()) album_names.push_back(track.album->name);
-    if (const auto album = pool.AlbumOf(seeds.tracks[i])) seed_albums.push_back(*album);
+    if (const auto album = pool.OwnAlbumOf(seeds.tracks[i])) seed_albums.push_back(*album);
   }
   for (const auto& a : seeds.artists) {
     const auto albums = pool.album_ids.find(a);
@@ -419,7 +438,7 @@ void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int
   std::vector<std::string> to_read = WorthReading(named.list, found, pool);
 
   // 2. Those playlists; the genres' own tracks and the playlists named after them.
-  const auto genres = GenresOf(artists, pool);
+  const auto genres = SeedGenres(seeds.tracks, artists, pool);
   Queries by_genre(pool);
   std::vector<bool> is_track_search;
   const auto year = SeedYear(seeds, pool);
@@ -508,6 +527,31 @@ void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int
   if (album_batch) pool.album_batch = true;
   if (refused.load()) pool.album_batch = false;  // this application reads albums one at a time
   TakeArtists(artist_batch, pool);
+}
+
+void GatherRelated(Gathering& g, const std::vector<std::string>& genres, const std::vector<std::string>& artists,
+                   Findings& pool) {
+  Queries pages(pool);
+  std::vector<std::string> genre_of;
+  for (const auto& genre : genres) {
+    if (pool.genre_totals.count(genre) == 0 && pages.Ask(GenreQuery(genre), 0, "")) genre_of.push_back(genre);
+  }
+  std::vector<std::string> unknown;
+  for (const auto& a : artists) {
+    if (pool.artist_genres.count(a) == 0 && unknown.size() < kArtistsRead) unknown.push_back(a);
+  }
+  std::vector<std::optional<spotify::SearchResult>> found(pages.list.size());
+  std::optional<std::vector<std::optional<spotify::Artist>>> batch;
+  {
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < pages.list.size(); ++i) tasks.push_back(SearchFor(g, pages.list[i], "track", found[i]));
+    if (!unknown.empty()) {
+      tasks.push_back(Into(g, batch, [&g, unknown] { return spotify::GetArtists(g.client, g.ctx, unknown); }));
+    }
+    RunAll(g, tasks);
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) KeepGenreTracks(found[i], pool, genre_of[i]);
+  TakeArtists(batch, pool);
 }
 
 std::vector<int> SpreadOffsets(int total) {

@@ -33,6 +33,12 @@ std::vector<std::string> SeedArtists(const spotify::Seeds& seeds, const Findings
 // The genres of `artists` as the service lists them, the first artist's first, each once.
 std::vector<std::string> GenresOf(const std::vector<std::string>& artists, const Findings& pool);
 
+// The genres of the seeds' main artists: the first artist of every seed track known, and the
+// seed artists that are no seed track's guest; of all `artists` when no seed track is known.
+// A guest on a seed track does not say what it sounds like.
+std::vector<std::string> SeedGenres(const std::vector<std::string>& seed_tracks,
+                                    const std::vector<std::string>& artists, const Findings& pool);
+
 // Whether `phrase` stands in `text` as whole words (letters and digits on neither side),
 // without regard to case: "Heart" is in "Heart - the best of", not in "Heartbreak".
 bool HoldsWords(const std::string& text, const std::string& phrase);
@@ -46,6 +52,11 @@ bool HoldsWords(const std::string& text, const std::string& phrase);
 //    request); the genres of the artists the playlists hold most.
 // Null entries and Spotify's own playlists are passed over; a read that fails is left out.
 void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int reserve);
+
+// The first page of each of `genres`' tracks, and the genres of `artists` (one batch), all at
+// once: for a list whose seeds' playlists and genres hold too few artists.
+void GatherRelated(Gathering& g, const std::vector<std::string>& genres, const std::vector<std::string>& artists,
+                   Findings& pool);
 
 // Offsets of further pages of a genre of `total` tracks, spread over as much of it as search
 // reaches: the less played of its artists as well as the most played.

@@ -13,6 +13,7 @@ constexpr double kSeedBonus = 0.1;  // for holding a seed track itself
 constexpr std::size_t kSeedArtistTracks = 2;
 constexpr std::size_t kHundred = 100;
 constexpr std::size_t kPerHundred = 10;
+constexpr std::size_t kTurnPerHundred = 2;  // tracks an artist gets in each turn of a list
 
 bool BySeedArtist(const std::vector<std::string>* artists, const SeedSet& seeds) {
   if (artists == nullptr) return false;
@@ -92,33 +93,55 @@ void ArtistTally::Add(const std::vector<std::string>* artists) {
   for (const auto& a : *artists) ++count[a];
 }
 
+std::size_t ShareOfTurn(std::size_t limit) {
+  return std::max<std::size_t>(1, (limit * kTurnPerHundred + kHundred / 2) / kHundred);
+}
+
 std::vector<std::string> SpreadOverRadio(const std::vector<std::string>& ranked, std::size_t limit,
                                          const ArtistsOf& artists_of,
-                                         const std::function<bool(const std::string&)>& skip,
-                                         const ArtistTally& tally) {
+                                         const std::function<bool(const std::string&)>& skip, const ArtistTally& tally,
+                                         std::size_t preferred) {
   const std::size_t most_in_list = ArtistShare(tally.total + limit);
-  std::map<std::string, std::size_t> placed = tally.count;
+  std::map<std::string, std::size_t> placed = tally.count;  // over the radio
+  std::map<std::string, std::size_t> in_list;               // in this list
   std::unordered_set<std::string> taken;
   std::vector<std::string> out;
-  for (const auto& id : ranked) {
-    if (out.size() >= limit) break;
-    if (taken.count(id) > 0 || skip(id)) continue;
-    const std::vector<std::string>* artists = artists_of(id);
-    if (artists != nullptr) {
-      // Every hundred tracks of the radio after its first hold at most a tenth more of one
-      // artist: ten up to the 101st track (the seed and the hundred after it), twenty up to
-      // the 201st, and so on.
-      const std::size_t position = tally.total + out.size();
-      const std::size_t hundreds = position == 0 ? 1 : (position - 1) / kHundred + 1;
-      const std::size_t most = std::min(most_in_list, kPerHundred * hundreds);
-      const bool full =
-          std::any_of(artists->begin(), artists->end(), [&](const std::string& a) { return placed[a] >= most; });
-      if (full) continue;
-      for (const auto& a : *artists) ++placed[a];
+  // One pass over the first `end` of `ranked`; `turn` (when not 0) bounds each artist's
+  // tracks in this list.
+  auto take = [&](std::size_t end, std::size_t turn) {
+    for (std::size_t i = 0; i < end && out.size() < limit; ++i) {
+      const std::string& id = ranked[i];
+      if (taken.count(id) > 0 || skip(id)) continue;
+      const std::vector<std::string>* artists = artists_of(id);
+      if (artists != nullptr) {
+        // Every hundred tracks of the radio after its first hold at most a tenth more of one
+        // artist: ten up to the 101st track (the seed and the hundred after it), twenty up to
+        // the 201st, and so on.
+        const std::size_t position = tally.total + out.size();
+        const std::size_t hundreds = position == 0 ? 1 : (position - 1) / kHundred + 1;
+        const std::size_t most = std::min(most_in_list, kPerHundred * hundreds);
+        const bool full = std::any_of(artists->begin(), artists->end(), [&](const std::string& a) {
+          return placed[a] >= most || (turn > 0 && in_list[a] >= turn);
+        });
+        if (full) continue;
+        for (const auto& a : *artists) {
+          ++placed[a];
+          ++in_list[a];
+        }
+      }
+      taken.insert(id);
+      out.push_back(id);
     }
-    taken.insert(id);
-    out.push_back(id);
+  };
+  const std::size_t best = std::min(preferred, ranked.size());
+  if (best > 0) {
+    const std::size_t share = ShareOfTurn(limit);
+    for (std::size_t turn = share; out.size() < limit; turn += share) {
+      take(best, turn);
+      if (turn >= most_in_list) break;
+    }
   }
+  take(ranked.size(), 0);
   return out;
 }
 

@@ -51,12 +51,21 @@ struct ArtistTally {
   void Add(const std::vector<std::string>* artists);
 };
 
+// How many tracks of one artist a list of `limit` takes in each turn of SpreadOverRadio.
+std::size_t ShareOfTurn(std::size_t limit);
+
 // As SpreadArtists, but the cap holds over the whole radio: no artist on more than a tenth
 // of what the radio holds once this list is in (`tally.total` + `limit`), nor on more than
 // ten of its first 101 tracks (a seed and the hundred after it), twenty of its first 201 and
 // so on, counting what the tally holds already. The tally is not changed.
+// The first `preferred` of `ranked` (those that go best with the seeds) are shared out among
+// their artists in turns: up to two tracks an artist for every hundred of the list in the
+// first turn (ShareOfTurn), two more in the next, and so on up to the cap, each turn in rank
+// order; then the rest of `ranked` fills what is left. A list takes as many artists as its
+// best candidates hold before it takes more of the best-ranked artists.
 std::vector<std::string> SpreadOverRadio(const std::vector<std::string>& ranked, std::size_t limit,
                                          const ArtistsOf& artists_of,
-                                         const std::function<bool(const std::string&)>& skip, const ArtistTally& tally);
+                                         const std::function<bool(const std::string&)>& skip, const ArtistTally& tally,
+                                         std::size_t preferred = 0);
 
 }  // namespace melko::recommend

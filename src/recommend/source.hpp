@@ -87,12 +87,26 @@ class Source {
   // The artists of the radio so far, the seed tracks counted before the first list.
   ArtistTally tallyFor(const spotify::Seeds& seeds) const;
   // Every candidate for `seeds` in order: tracks of the seeds' playlists by artists of their
-  // genres, the genres' own tracks, then the rest; the user's top tracks only where they
-  // relate to the seeds.
-  std::vector<std::string> ranked(const SeedSet& seeds, const std::vector<std::string>& seed_artists) const;
+  // genres, the genres' own tracks, those of the genres that go with them, then the rest;
+  // the user's top tracks only where they relate to the seeds. `preferred`: how many lead
+  // before the rest, and of how many artists; `unknown_artists`: the artists of the rest
+  // whose genres are not known, in order.
+  struct Ranked {
+    std::vector<std::string> order;
+    std::size_t preferred = 0;
+    std::size_t preferred_artists = 0;
+    std::vector<std::string> unknown_artists;
+  };
+  Ranked ranked(const SeedSet& seeds, const std::vector<std::string>& seed_artists) const;
+  // Those of the radio's first seeds once there are any, else of `seeds`.
+  Ranked rankedFor(const spotify::Seeds& seeds) const;
   // The albums of the candidates by artists of the first list's genres and of the genre's
   // own tracks, not read yet: one of every artist before a second of any, at most `most`.
   std::vector<std::string> albumsToRead(std::size_t most) const;
+  std::vector<std::string> origin_tracks() const {
+    return origin_ ? std::vector<std::string>(origin_->tracks.begin(), origin_->tracks.end())
+                   : std::vector<std::string>{};
+  }
   // What a 404 of the service's recommendations teaches the later processes.
   void learnNotFound(const gctx::Context& ctx);
 

@@ -100,5 +100,77 @@ TEST_F(RankFixture, SpreadKeepsEveryArtistToATenthAndSkipsWhatItIsTold) {
   EXPECT_EQ(SpreadArtists({"a0", "a1", "a2"}, 20, Artists(), [](const std::string&) { return false; }).size(), 2u);
 }
 
+// Candidates ranked artist by artist, as the playlists of a seed give them: all of the first
+// artist's tracks, then all of the second's...
+struct SpreadCase {
+  const char* name;
+  std::size_t artists;    // ranked first, the best
+  std::size_t tracks;     // of each of them
+  std::size_t preferred;  // how many of the ranked lead as the best
+  std::size_t others;     // artists ranked after the best, ten tracks each
+  std::size_t at_least;   // distinct artists the list must hold
+  std::size_t at_most;    // ... and may hold
+  bool others_taken;      // whether the list reaches the others
+};
+
+TEST_F(RankFixture, TheBestCandidatesAreSharedOutAmongAsManyArtistsAsTheyHold) {
+  const SpreadCase cases[] = {
+      // Two each for 99 tracks: as many artists as a list of 99 can hold at two apiece.
+      {"many artists", 60, 10, 600, 0, 50, 50, false},
+      {"as many artists as a list holds at two", 50, 10, 500, 0, 50, 50, false},
+      // Fewer artists than that: every one of them, in turns, none over the cap of 10 in 100.
+      {"fewer artists", 20, 10, 200, 0, 20, 20, false},
+      {"many artists with few tracks", 40, 3, 120, 0, 40, 40, false},
+      // The best fill the list: none of the others, however many there are.
+      {"the others wait", 30, 10, 300, 30, 30, 30, false},
+      // The best cannot fill it (ten each at most): the others follow them.
+      {"the best fall short", 5, 10, 50, 20, 10, 10, true},
+      // Without best candidates the list takes the ranking as it comes, up to the cap.
+      {"no spread asked", 60, 10, 0, 0, 10, 10, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> ranked;
+    for (std::size_t a = 0; a < c.artists; ++a) {
+      for (std::size_t t = 0; t < c.tracks; ++t) {
+        ranked.push_back("b" + std::to_string(a) + "-" + std::to_string(t));
+        artists_[ranked.back()] = {"best" + std::to_string(a)};
+      }
+    }
+    for (std::size_t a = 0; a < c.others; ++a) {
+      for (std::size_t t = 0; t < 10; ++t) {
+        ranked.push_back("o" + std::to_string(a) + "-" + std::to_string(t));
+        artists_[ranked.back()] = {"other" + std::to_string(a)};
+      }
+    }
+    ArtistTally tally;
+    tally.Add(&artists_.emplace("seed", std::vector<std::string>{"seed-artist"}).first->second);
+    const auto list = SpreadOverRadio(
+        ranked, 99, Artists(), [](const std::string&) { return false; }, tally, c.preferred);
+    EXPECT_EQ(list.size(), std::min<std::size_t>(99, ranked.size())) << c.name;
+    std::map<std::string, std::size_t> per_artist;
+    for (const auto& id : list) ++per_artist[artists_[id].front()];
+    EXPECT_GE(per_artist.size(), c.at_least) << c.name;
+    EXPECT_LE(per_artist.size(), c.at_most) << c.name;
+    std::size_t most = 0;
+    bool others = false;
+    for (const auto& [artist, n] : per_artist) {
+      most = std::max(most, n);
+      others = others || artist.rfind("other", 0) == 0;
+    }
+    EXPECT_LE(most, 10u) << c.name << ": a tenth of the seed and the 99 after it, at most";
+    EXPECT_EQ(others, c.others_taken) << c.name;
+    if (c.preferred > 0) {
+      // The first turn comes first: the list opens with one or two tracks of each artist.
+      std::map<std::string, std::size_t> opening;
+      for (std::size_t i = 0; i < std::min<std::size_t>(list.size(), 2 * c.artists) && i < 40; ++i)
+        ++opening[artists_[list[i]].front()];
+      for (const auto& [artist, n] : opening) EXPECT_LE(n, ShareOfTurn(99)) << c.name << " " << artist;
+    }
+  }
+  EXPECT_EQ(ShareOfTurn(99), 2u);
+  EXPECT_EQ(ShareOfTurn(100), 2u);
+  EXPECT_EQ(ShareOfTurn(20), 1u);
+}
+
 }  // namespace
 }  // namespace melko::recommend

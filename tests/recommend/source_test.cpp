@@ -228,7 +228,9 @@ TEST_F(SourceTest, APageLimitBelowTheServicesBoundIsIgnored) {
   account_.emu().ClearRequests();
   ASSERT_TRUE(Ask(*process.source, {.tracks = {SeedTrack()}}, 99).ok());
   const auto sent = Sent();
-  EXPECT_LE(Count(sent, "/v1/search"), 10u);
+  // Four searches by name, six by genre, two of the genres that go with the seed's: none
+  // split into smaller pages.
+  EXPECT_LE(Count(sent, "/v1/search"), 12u);
   for (const auto& r : sent) {
     if (r.path == "/v1/search") {
       EXPECT_EQ(r.Param("limit"), "10") << r.raw_query;
@@ -238,17 +240,29 @@ TEST_F(SourceTest, APageLimitBelowTheServicesBoundIsIgnored) {
 
 TEST_F(SourceTest, LaterListsDrawOnWhatWasGatheredAndNeverRepeatATrack) {
   auto process = NewProcess();
+  process.facts->Learn(kNoRecommendations, 1);
+  account_.emu().ClearRequests();
   auto first = Ask(*process.source, {.tracks = {SeedTrack()}}, 99);
   ASSERT_TRUE(first.ok()) << first.error().message();
-  const auto first_ids = Ids(*first);
-  account_.emu().ClearRequests();
-  auto next = Ask(*process.source, {.tracks = {first_ids[3]}}, 20);
-  ASSERT_TRUE(next.ok()) << next.error().message();
-  EXPECT_EQ(next->tracks.size(), 20u);
-  EXPECT_TRUE(Sent().empty()) << "the candidates gathered for the first list are enough";
-  for (const auto& id : Ids(*next)) {
-    EXPECT_EQ(std::count(first_ids.begin(), first_ids.end(), id), 0) << id;
-    EXPECT_NE(id, SeedTrack());
+  const std::size_t first_sent = Sent().size();
+  std::vector<std::string> had = Ids(*first);
+  // The second list gathers once more, within what the first left of the radio's requests;
+  // the lists after it draw on what was gathered.
+  for (int i = 0; i < 3; ++i) {
+    account_.emu().ClearRequests();
+    auto next = Ask(*process.source, {.tracks = {had[3]}}, 20);
+    ASSERT_TRUE(next.ok()) << next.error().message();
+    EXPECT_EQ(next->tracks.size(), 20u);
+    if (i == 0) {
+      EXPECT_LE(first_sent + Sent().size(), static_cast<std::size_t>(kRadioRequests));
+    } else {
+      EXPECT_TRUE(Sent().empty()) << "list " << i + 2 << ": the candidates gathered are enough";
+    }
+    for (const auto& id : Ids(*next)) {
+      EXPECT_EQ(std::count(had.begin(), had.end(), id), 0) << id;
+      EXPECT_NE(id, SeedTrack());
+      had.push_back(id);
+    }
   }
 }
 
