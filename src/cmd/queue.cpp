@@ -70,6 +70,7 @@ CommandEntry QueueCommand() {
       .handler = Queue,
       .arg_words = {"add"},
       .flags = {{.name = "json", .value_name = "", .help = "print the queue as JSON"}},
+      .hands_over = true,
   };
 }
 

@@ -83,6 +83,16 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
   model.input.char_limit = 250;
   model.input.width = 50;
 
+  if (options.covers) {
+    model.cover.output = *options.covers;
+  } else {
+    auto covers = CoverOutputFromEnvironment(ProcessEnvironment());
+    if (!covers) return covers.error();
+    model.cover.output = *covers;
+  }
+  // The terminal layer draws cells: a terminal with a graphics protocol gets the cover in symbols.
+  if (model.cover.output.mode != cover::CoverMode::kOff) model.cover.output.mode = cover::CoverMode::kSymbols;
+
   // The screen opens at once, whatever the service does: the first rows, like every later list, are
   // fetched in the background, and the keys work meanwhile.
   const Mode start = ModeNamed(mode_name).value_or(Mode::kMain);

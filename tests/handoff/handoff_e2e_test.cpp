@@ -21,6 +21,7 @@
 #include "cmd/root.hpp"
 #include "handoff/hand_over.hpp"
 #include "handoff/socket_dir.hpp"
+#include "handoff/wire.hpp"
 #include "support/emulated_account.hpp"
 
 namespace melko {
@@ -104,6 +105,13 @@ class Background {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+  }
+  void Signal(int sig) const {
+    if (pid_ > 0) ::kill(pid_, sig);
+  }
+  bool Running() const {
+    int status = 0;
+    return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
   }
   std::string Err() const {
     std::ifstream in(err_file_);
@@ -191,6 +199,8 @@ struct ControlCase {
 
 TEST_F(HandoffEndToEnd, EveryControlCasePrintsTheSameHandedOverAsDirectly) {
   const std::string track = emulator::Catalogue::Standard().tracks()[2].id;
+  const std::string album = emulator::Catalogue::Standard().albums()[1].id;
+  const std::string artist = emulator::Catalogue::Standard().artists()[0].id;
   const std::vector<ControlCase> cases = {
       {{"play"}},
       {{"s"}},
@@ -233,6 +243,14 @@ TEST_F(HandoffEndToEnd, EveryControlCasePrintsTheSameHandedOverAsDirectly) {
       {{"yy"}},
       {{"linkcontext"}},
       {{"devices"}},
+      {{"queue"}},
+      {{"queue", "--json"}},
+      {{"queue", "add", "https://open.spotify.com/track/" + track}},
+      {{"queue", "add", "spotify:album:" + album}},
+      {{"queue", "add", "spotify:artist:" + artist}},
+      {{"queue", "add", "not a link"}},
+      {{"queue", "remove", "x"}},
+      {{"queue", "add"}},
       // Nothing plays and no device is there.
       {{"pause"}, true},
       {{"play"}, true, false},
@@ -247,10 +265,15 @@ TEST_F(HandoffEndToEnd, EveryControlCasePrintsTheSameHandedOverAsDirectly) {
       {{"link"}, true},
       {{"linkcontext"}, true},
       {{"devices"}, true},
+      {{"queue"}, true},
+      {{"queue", "add", "spotify:track:" + track}, true, false},
       // The service fails.
       {{"next"}, false, true, "POST", "/v1/me/player/next"},
       {{"volume", "40"}, false, true, "PUT", "/v1/me/player/volume"},
       {{"devices"}, false, true, "GET", "/v1/me/player/devices"},
+      {{"queue"}, false, true, "GET", "/v1/me/player/queue"},
+      {{"queue", "add", "spotify:track:" + track}, false, true, "POST", "/v1/me/player/queue"},
+      {{"queue", "add", "spotify:album:" + album}, false, true, "POST", "/v1/me/player/queue"},
   };
   auto resident = StartResident("resident");
   for (const auto& c : cases) {
@@ -271,7 +294,7 @@ TEST_F(HandoffEndToEnd, EveryControlCasePrintsTheSameHandedOverAsDirectly) {
     EXPECT_EQ(handed.err, direct.err) << name;
     EXPECT_EQ(handed.exit_code, direct.exit_code) << name;
     // A command line the parser refuses is answered without being run, and --follow stays here.
-    const bool runs = c.args[0] != "status" || c.args.size() == 1 || c.args[2] == "waybar";
+    const bool runs = c.args[0] != "status" || c.args.size() == 1 || (c.args.size() > 2 && c.args[2] == "waybar");
     if (runs && c.args.back() != "--help" && direct.err.rfind("Error: accepts", 0) != 0 &&
         direct.err.rfind("Error: requires", 0) != 0 && direct.err.rfind("Error: unknown format", 0) != 0 &&
         direct.err.find("--follow needs") == std::string::npos && direct.err.find("unclosed") == std::string::npos) {
@@ -313,9 +336,10 @@ TEST_F(HandoffEndToEnd, TheResidentServesOnlyWhatTheCommandTableHandsOver) {
   for (const auto& entry : cmd::CommandTable()) {
     if (entry.hands_over) handed.insert(std::string(entry.name()));
   }
-  EXPECT_EQ(handed, (std::set<std::string>{"devices", "like", "link", "linkcontext", "mute", "next", "nowplaying",
-                                           "pause", "play", "playurl", "previous", "repeat", "seek", "shuffle",
-                                           "status", "toggleplay", "unlike", "unmute", "volume"}));
+  EXPECT_EQ(handed,
+            (std::set<std::string>{"devices", "like",   "link",       "linkcontext", "mute",   "next",   "nowplaying",
+                                   "pause",   "play",   "playurl",    "previous",    "queue",  "repeat", "seek",
+                                   "shuffle", "status", "toggleplay", "unlike",      "unmute", "volume"}));
 
   Reset(Playing(), true);
   auto resident = StartResident("resident");
@@ -403,6 +427,59 @@ TEST_F(HandoffEndToEnd, AHungResidentOrAStaleSocketFallsBackToTheDirectWay) {
   ProcessResult stale = Melko({"-v", "nowplaying"}, false);
   EXPECT_EQ(stale.out, direct.out);
   EXPECT_NE(stale.err.find("handoff: running here: no resident (Connection refused)"), std::string::npos) << stale.err;
+}
+
+// Whatever the socket is sent, the melko that serves it answers it with a refusal, runs nothing
+// for it and goes on with its own work and with the shell's next command.
+TEST_F(HandoffEndToEnd, ARunningMelkoRefusesGarbledAndOversizedRequestsAndCarriesOn) {
+  Reset(Playing(), true);
+  auto resident = StartResident("resident");
+  std::string oversized = "MLK1";
+  handoff::PutU32(oversized, 1u << 24);
+  oversized += std::string(64 * 1024, 'x');
+  handoff::Request wrong_args{.cwd = cmd::CurrentDir(), .env = {}, .args = {}};
+  std::string bad_count = handoff::EncodeRequest(wrong_args);
+  bad_count[12] = '\xff';  // a string count far past the limit
+  for (const std::string& sent :
+       {oversized, std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), std::string(5000, '\0'), bad_count}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, Socket().c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    (void)!::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
+    char first = 0;
+    EXPECT_EQ(::recv(fd, &first, 1, 0), 1);
+    EXPECT_EQ(first, handoff::kDecline);
+    ::close(fd);
+  }
+  EXPECT_TRUE(resident->Running());
+  EXPECT_EQ(resident->Served(), 0);
+  EXPECT_NE(resident->Err().find("handoff: dropped a garbled, oversized or late request"), std::string::npos)
+      << resident->Err();
+  const ProcessResult r = Melko({"-v", "pause"}, false);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("handed over to the running melko"), std::string::npos) << r.err;
+  EXPECT_TRUE(WaitFor([&] { return resident->Served() == 1; }));
+}
+
+// A melko that serves the socket and then stops (here: SIGSTOP) takes the connection and never
+// answers; the shell runs the command itself once its own deadline has passed.
+TEST_F(HandoffEndToEnd, AStoppedResidentIsPassedByWithinTheShellsDeadline) {
+  Reset(Playing(), true);
+  const ProcessResult direct = Melko({"nowplaying"}, true);
+  auto resident = StartResident("resident");
+  resident->Signal(SIGSTOP);
+  env_.erase("MELKO_HANDOFF_WAIT_MS");
+  Reset(Playing(), true);
+  const auto began = Clock::now();
+  const ProcessResult r = Melko({"-v", "nowplaying"}, false);
+  EXPECT_LT(Clock::now() - began, 3s);
+  resident->Signal(SIGCONT);
+  EXPECT_EQ(r.exit_code, direct.exit_code);
+  EXPECT_EQ(r.out, direct.out);
+  EXPECT_NE(r.err.find("handoff: running here: no answer within 50 ms"), std::string::npos) << r.err;
+  EXPECT_EQ(resident->Served(), 0);
 }
 
 }  // namespace

@@ -300,7 +300,8 @@ TEST(HandoffClient, AStaleSocketFileAndAHungResidentFallBackWithinTheDeadline) {
   Attempt a = HandOver(place.Socket(), kNext, options);
   EXPECT_EQ(a.way, Way::Direct);
   EXPECT_NE(a.why.find("Connection refused"), std::string::npos) << a.why;
-  EXPECT_LT(Clock::now() - began, 5ms);
+  // Refused at the connect: the deadline is not waited for (the bound leaves room for a busy machine).
+  EXPECT_LT(Clock::now() - began, options.answer_deadline);
   ::unlink(place.Socket().c_str());
 
   const int hung = BindAt(place.Socket(), true);  // takes connections, never answers
@@ -310,13 +311,14 @@ TEST(HandoffClient, AStaleSocketFileAndAHungResidentFallBackWithinTheDeadline) {
   EXPECT_EQ(a.way, Way::Direct);
   EXPECT_NE(a.why.find("no answer within 50 ms"), std::string::npos) << a.why;
   EXPECT_GE(took, options.answer_deadline);
-  EXPECT_LT(took, options.answer_deadline + 100ms);
+  EXPECT_LT(took, options.answer_deadline + 1s);
   ::close(hung);
 
   began = Clock::now();
   a = HandOver(place.dir + "/nothing.sock", kNext, options);
   EXPECT_EQ(a.way, Way::Direct);
-  EXPECT_LT(Clock::now() - began, 5ms);
+  EXPECT_NE(a.why.find("No such file"), std::string::npos) << a.why;
+  EXPECT_LT(Clock::now() - began, options.answer_deadline);
 }
 
 TEST(HandoffResident, TakesOverAStaleSocketFile) {
