@@ -3,7 +3,6 @@
 // a throwaway root, where the programs run, the manual page reads, the completions and the unit
 // are in their places and lintian finds no error.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -158,9 +157,9 @@ TEST_F(Package, TheManualPageReads) {
   if (!Have("man")) GTEST_SKIP() << "man is not installed";
   const std::string page = Path("/usr/share/man/man1/melko.1.gz");
   ASSERT_TRUE(std::filesystem::is_regular_file(page));
-  const auto man =
-      testing::RunProcess({"man", "--warnings", "-l", page}, {{"PATH", "/usr/bin:/bin"}, {"MANWIDTH", "80"},
-                                                              {"LANG", "C.UTF-8"}, {"MAN_KEEP_FORMATTING", ""}});
+  const auto man = testing::RunProcess(
+      {"man", "--warnings", "-l", page},
+      {{"PATH", "/usr/bin:/bin"}, {"MANWIDTH", "80"}, {"LANG", "C.UTF-8"}, {"MAN_KEEP_FORMATTING", ""}});
   EXPECT_EQ(man.exit_code, 0) << man.err;
   EXPECT_EQ(man.err, "");
   EXPECT_NE(man.out.find("melko - "), std::string::npos) << man.out.substr(0, 400);
@@ -184,7 +183,11 @@ TEST_F(Package, CompletionsLicenceChangelogAndUnitAreInPlace) {
   }
 
   const std::string unit = ReadFile(Path("/usr/lib/systemd/user/melko-mpris.service"));
-  EXPECT_NE(unit.find("\nExecStart=/usr/bin/melko mpris\n"), std::string::npos) << unit;
+  // The program the unit starts is the melko of the package.
+  std::smatch exec;
+  ASSERT_TRUE(std::regex_search(unit, exec, std::regex("\nExecStart=([^ \n]+) mpris[ \n]"))) << unit;
+  EXPECT_EQ(exec[1], "/usr/bin/melko");
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path(exec[1])));
 
   const std::string copyright = ReadFile(Path("/usr/share/doc/melko/copyright"));
   const std::string licence = ReadFile(MELKO_SOURCE_DIR "/LICENSE");
@@ -199,8 +202,8 @@ TEST_F(Package, CompletionsLicenceChangelogAndUnitAreInPlace) {
     }
   }
   // The newest changelog entry is this version's.
-  const auto changelog = testing::RunProcess({"gzip", "-dc", Path("/usr/share/doc/melko/changelog.gz")},
-                                             {{"PATH", "/usr/bin:/bin"}});
+  const auto changelog =
+      testing::RunProcess({"gzip", "-dc", Path("/usr/share/doc/melko/changelog.gz")}, {{"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(changelog.out.rfind("melko (" MELKO_PROJECT_VERSION ") ", 0), 0u) << changelog.out;
 }
 
@@ -222,8 +225,7 @@ TEST_F(Package, TheProgramsAreHardenedAsDebiansOwn) {
     // Control-flow protection is compiled in where the compiler has it, but a program is marked
     // as protected only when every object linked into it is: Debian 12's own C start files
     // (Scrt1.o, crti.o) are not, so no program linked there is.
-    const auto check =
-        testing::RunProcess({"hardening-check", "--nocfprotection", Path(program)}, OwnEnvironment());
+    const auto check = testing::RunProcess({"hardening-check", "--nocfprotection", Path(program)}, OwnEnvironment());
     std::cout << check.out;
     EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
   }
