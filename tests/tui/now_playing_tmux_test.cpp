@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/melko_process.hpp"
 #include "support/tmux_session.hpp"
 #include "term/utf8.hpp"
+#include "tui/main_item.hpp"
 #include "tui/tmux_melko.hpp"
 #include "tui/tui_fixture.hpp"
 
@@ -124,6 +126,179 @@ TEST_F(NowPlayingTmux, ShowsTheTrackWithItsCoverInSymbolsAndFollowsATrackChange)
   tmux->Keys("Escape");
   ASSERT_TRUE(tmux->WaitFor([](const std::string& s) { return Has(s, "MELKO") && !Has(s, "Shuffle off"); }, &screen))
       << screen;
+}
+
+// Block elements in the last `columns` cells inside the frame of each line: the small cover's column.
+int BlocksAtTheRight(const std::string& screen, int columns) {
+  int blocks = 0;
+  for (const std::string& line : Lines(screen)) {
+    const std::size_t frame = line.rfind("║");
+    if (frame == std::string::npos || line.find("║") == frame) continue;
+    std::vector<char32_t> runes;
+    std::string_view rest = std::string_view(line).substr(0, frame);
+    while (!rest.empty()) {
+      const term::DecodedRune r = term::DecodeRune(rest);
+      runes.push_back(r.rune);
+      rest.remove_prefix(r.size == 0 ? 1 : r.size);
+    }
+    for (std::size_t i = runes.size() > static_cast<std::size_t>(columns) ? runes.size() - columns : 0;
+         i < runes.size(); ++i)
+      if (runes[i] >= 0x2580 && runes[i] <= 0x259F) ++blocks;
+  }
+  return blocks;
+}
+
+TEST_F(NowPlayingTmux, EveryFieldOfAnAlbumPlayingWithItsNextTracks) {
+  const auto& catalogue = account_.emu().catalogue();
+  const auto& album = catalogue.albums()[0];
+  ASSERT_GE(album.track_ids.size(), 3u);
+  emulator::WorldSetup s = OneDevice();
+  emulator::PlaybackSetup p;
+  p.context_uri = "spotify:album:" + album.id;
+  p.offset = 1;
+  p.progress_ms = 30000;
+  p.shuffle = true;
+  p.repeat = "context";
+  s.playback = p;
+  ASSERT_TRUE(account_.emu().Apply(s).ok());
+  const auto& track = *catalogue.FindTrack(album.track_ids[1]);
+  const auto& next = *catalogue.FindTrack(album.track_ids[2]);
+
+  auto tmux = Open();
+  std::string screen;
+  // The shared playback state names no album length: the place is the track's number alone.
+  const std::string place = "Track " + std::to_string(track.track_number) + "  ";
+  ASSERT_TRUE(tmux->WaitFor(
+      [&](const std::string& sc) { return TitleIs(sc, track.name) && Has(sc, "Next up") && Has(sc, next.name); },
+      &screen))
+      << screen;
+  const std::string year = album.release_date.substr(0, 4);
+  for (const std::string& field :
+       {album.name + " · " + year, place, "Playing from album " + album.name.substr(0, 10),
+        std::string("Device Kitchen · volume 50%"), std::string("Shuffle on · Repeat context"), std::string("▶ "),
+        std::string("/" + tui::CompactDuration(track.duration_ms))})
+    EXPECT_TRUE(Has(screen, field)) << field << "\n" << screen;
+  // The progress bar runs between the icon and the time.
+  for (const std::string& line : Lines(screen))
+    if (Has(line, "▶ ")) {
+      EXPECT_TRUE(Has(line, "█") && Has(line, "░")) << line;
+    }
+}
+
+TEST_F(NowPlayingTmux, ARedrawOnResizeGivesTheCoverTheNewSize) {
+  auto tmux = Open();
+  std::string screen;
+  ASSERT_TRUE(tmux->WaitFor([&](const std::string& s) { return BlocksInCoverArea(s, 50) > 20; }, &screen)) << screen;
+  const int large = BlocksInCoverArea(screen, 50);
+  // Too narrow for a cover beside the text: the text moves to the frame and the cover goes.
+  tmux->Resize(40, 30);
+  ASSERT_TRUE(tmux->WaitFor(
+      [&](const std::string& s) {
+        for (const std::string& line : Lines(s))
+          if (TitleIs(line, first_)) return line.find(first_) == line.find("║") + std::string("║").size();
+        return false;
+      },
+      &screen))
+      << screen;
+  EXPECT_EQ(BlocksInCoverArea(screen, 20), 0) << screen;
+  tmux->Resize(100, 30);
+  ASSERT_TRUE(tmux->WaitFor([&](const std::string& s) { return BlocksInCoverArea(s, 50) > large / 2; }, &screen))
+      << screen;
+  EXPECT_TRUE(Has(screen, "Device Kitchen")) << screen;
+}
+
+TEST_F(NowPlayingTmux, ASmallCoverBesideTheListsInWideWindowsOnly) {
+  {
+    auto tmux = std::make_unique<TmuxMelko>(account_.MelkoEnv(), "", 140, 30);
+    std::string screen;
+    ASSERT_TRUE(
+        tmux->WaitFor([&](const std::string& s) { return Has(s, "MELKO") && BlocksAtTheRight(s, 16) > 20; }, &screen))
+        << screen;
+    EXPECT_TRUE(FrameComplete(screen)) << screen;
+    // The Now playing screen has its own large cover, and back again the small one.
+    tmux->Keys("i");
+    ASSERT_TRUE(tmux->WaitFor([&](const std::string& s) { return BlocksInCoverArea(s, 50) > 20; }, &screen)) << screen;
+    tmux->Keys("Escape");
+    ASSERT_TRUE(tmux->WaitFor(
+        [&](const std::string& s) { return !Has(s, "Shuffle off") && BlocksAtTheRight(s, 16) > 20; }, &screen))
+        << screen;
+  }
+  for (const auto& [width, setting] : {std::pair{100, "auto"}, std::pair{140, "off"}}) {
+    account_.emu().ClearRequests();
+    auto env = account_.MelkoEnv();
+    env["MELKO_SMALL_COVER"] = setting;
+    auto tmux = std::make_unique<TmuxMelko>(env, "", width, 30);
+    std::string screen;
+    ASSERT_TRUE(tmux->WaitFor([&](const std::string& s) { return Has(s, "MELKO") && Has(s, first_); }, &screen))
+        << screen;
+    EXPECT_EQ(BlocksAtTheRight(screen, 20), 0) << width << " " << setting << "\n" << screen;
+    EXPECT_EQ(ImageRequests(account_.emu()), 0) << width << " " << setting;
+  }
+}
+
+// A forced graphics protocol: the picture is written after the frame at the cover area's cell
+// (line 4, column 4: inside the frame, under the title and its blank line), the cells there stay
+// blank, and leaving the screen takes the picture away. tmux drops these sequences, so the screen
+// is read from tmux and the bytes melko wrote from a log kept by script(1) between them.
+TEST_F(NowPlayingTmux, AForcedGraphicsProtocolDrawsThePictureAfterTheFrameAtTheCoverArea) {
+  struct Case {
+    const char* mode;
+    std::string start;
+  };
+  for (const Case& c : std::vector<Case>{{"kitty", "\x1b_G"}, {"sixel", "\x1bP"}, {"iterm", "\x1b]1337;File="}}) {
+    testing::TempDir dir;
+    const std::string log = dir.path() + "/out.log";
+    auto env = account_.MelkoEnv();
+    env["MELKO_COVERS"] = c.mode;
+    testing::TmuxSession tmux(
+        "melko-tui-test",
+        "script -q -f -c " + testing::ShellQuote(MelkoCommand(env, "")) + " " + testing::ShellQuote(log), 100, 30);
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Has(s, "MELKO") && FrameComplete(s); }));
+    tmux.Keys("i");
+    const std::string placed =
+        "\x1b"
+        "7\x1b[4;4H" +
+        c.start;
+    std::string screen;
+    std::string bytes;
+    ASSERT_TRUE(tmux.WaitFor(
+        [&](const std::string& s) {
+          bytes = dir.Read("out.log");
+          // The whole picture, and the cursor back where it was.
+          const std::size_t p = bytes.find(placed);
+          return TitleIs(s, first_) && p != std::string::npos &&
+                 bytes.find(
+                     "\x1b"
+                     "8",
+                     p) != std::string::npos;
+        },
+        &screen))
+        << c.mode << "\n"
+        << screen;
+    const std::size_t at = bytes.find(placed);
+    for (const std::string& field : {std::string("Device Kitchen"), std::string("Shuffle off · Repeat off")})
+      EXPECT_TRUE(Has(screen, field)) << c.mode << " " << field << "\n" << screen;
+    EXPECT_TRUE(FrameComplete(screen)) << c.mode << "\n" << screen;
+    EXPECT_EQ(BlocksInCoverArea(screen, 50), 0) << c.mode << "\n" << screen;
+    for (const std::string& line : Lines(screen))
+      if (TitleIs(line, first_)) {
+        EXPECT_GT(line.find(first_), line.find("║") + 40) << c.mode << " " << line;
+      }
+
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor(
+        [&](const std::string& s) {
+          bytes = dir.Read("out.log");
+          return Has(s, "MELKO") && !Has(s, "Shuffle off") && bytes.find("\x1b_Ga=d\x1b\\", at) != std::string::npos;
+        },
+        &screen))
+        << c.mode << "\n"
+        << screen;
+    EXPECT_TRUE(FrameComplete(screen)) << c.mode << "\n" << screen;
+    tmux.Keys("C-c");
+    ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen)) << c.mode << "\n" << screen;
+  }
 }
 
 TEST_F(NowPlayingTmux, ASecondStartDrawsTheCoverFromTheCacheWithNoImageRequest) {
