@@ -107,7 +107,6 @@ void Resident::Own() {
     pollfd fds[2] = {{.fd = listen_fd, .events = POLLIN, .revents = 0},
                      {.fd = wake_fd_, .events = POLLIN, .revents = 0}};
     const int ready = ::poll(fds, 2, 1000);
-    JoinFinished(false);
     if (ready < 0 && errno != EINTR) {
       Log(Errno("poll"));
       break;
@@ -123,15 +122,7 @@ void Resident::Own() {
       ::close(fd);
       continue;
     }
-    if (connections_.size() >= options_.max_connections) {
-      ::close(fd);  // the shell runs the command itself
-      continue;
-    }
-    auto& c = connections_.emplace_back();
-    c.thread = std::thread([this, fd, &c] {
-      Handle(fd);
-      c.done = true;
-    });
+    if (!Dispatch(fd)) ::close(fd);  // the shell runs the command itself
   }
   owner_ = false;
   ::close(listen_fd);
@@ -140,18 +131,43 @@ void Resident::Own() {
   if (::lstat(path.c_str(), &now) == 0 && now.st_ino == mine.st_ino && now.st_dev == mine.st_dev) {
     ::unlink(path.c_str());
   }
-  JoinFinished(true);
+  StopWorkers();
 }
 
-void Resident::JoinFinished(bool all) {
-  for (auto it = connections_.begin(); it != connections_.end();) {
-    if (all || it->done) {
-      it->thread.join();
-      it = connections_.erase(it);
-    } else {
-      ++it;
-    }
+bool Resident::Dispatch(int fd) {
+  std::lock_guard lock(pool_mu_);
+  if (in_hand_ >= options_.max_connections) return false;
+  ++in_hand_;
+  pending_.push_back(fd);
+  if (pending_.size() > idle_) workers_.emplace_back([this] { Work(); });
+  pool_cv_.notify_one();
+  return true;
+}
+
+void Resident::Work() {
+  std::unique_lock lock(pool_mu_);
+  for (;;) {
+    ++idle_;
+    pool_cv_.wait(lock, [this] { return !pending_.empty() || workers_stop_; });
+    --idle_;
+    if (pending_.empty()) return;  // stopping, and nothing left in hand
+    const int fd = pending_.front();
+    pending_.pop_front();
+    lock.unlock();
+    Handle(fd);
+    lock.lock();
+    --in_hand_;
   }
+}
+
+void Resident::StopWorkers() {
+  {
+    std::lock_guard lock(pool_mu_);
+    workers_stop_ = true;
+  }
+  pool_cv_.notify_all();
+  for (auto& worker : workers_) worker.join();
+  workers_.clear();
 }
 
 void Resident::Handle(int fd) {

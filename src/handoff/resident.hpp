@@ -11,11 +11,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "handoff/wire.hpp"
 
@@ -56,16 +57,16 @@ class Resident {
   bool Owner() const { return owner_.load(); }
 
  private:
-  struct Connection {
-    std::thread thread;
-    std::atomic<bool> done{false};
-  };
-
   void Run();
   void Own();
   void Handle(int fd);
   void Log(const std::string& message) const;
-  void JoinFinished(bool all);
+  // Hands an accepted connection to a waiting worker, starting one when none waits; false when
+  // max_connections are in hand already.
+  bool Dispatch(int fd);
+  void Work();
+  // Lets the workers finish the connections in hand, then ends them.
+  void StopWorkers();
 
   ResidentOptions options_;
   ServeFunction serve_;
@@ -74,7 +75,15 @@ class Resident {
   int wake_fd_ = -1;
   std::mutex mu_;
   std::condition_variable wake_;
-  std::list<Connection> connections_;  // touched by the resident's thread only
+  // The workers that run connections: started as needed up to max_connections and kept until
+  // the resident ends, so that a control costs no thread start or end.
+  std::mutex pool_mu_;
+  std::condition_variable pool_cv_;
+  std::deque<int> pending_;
+  std::size_t in_hand_ = 0;  // pending and being run
+  std::size_t idle_ = 0;     // workers waiting for a connection
+  bool workers_stop_ = false;
+  std::vector<std::thread> workers_;  // started and joined by the resident's thread
   std::thread thread_;
 };
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "handoff/hand_over.hpp"
@@ -350,6 +351,36 @@ TEST(HandoffResident, TheSocketMovesToTheNextResidentWhenTheFirstEnds) {
   served = HandOver(place.Socket(), kNext);
   ASSERT_EQ(served.way, Way::Served) << served.why;
   EXPECT_EQ(served.reply.chunks[0].bytes, "second:next\n");
+}
+
+// A control costs the resident no thread of its own: one after another they are run by the same
+// worker, and one that stalls has another worker run the next.
+TEST(HandoffResident, ControlsOneAfterAnotherShareAWorkerAndAStalledOneHoldsUpNoOther) {
+  Place place;
+  auto threads = std::make_shared<std::set<pid_t>>();
+  auto mu = std::make_shared<std::mutex>();
+  Resident resident(place.Options(), [threads, mu](const Request&, const std::function<bool()>& confirm) {
+    if (!confirm()) return Outcome{};
+    std::lock_guard lock(*mu);
+    threads->insert(::gettid());
+    return Outcome{.served = true, .reason = "", .reply = {}};
+  });
+  ASSERT_TRUE(WaitFor([&] { return resident.Owner(); }));
+  HandOverOptions options;
+  options.answer_deadline = 2s;  // a busy machine may be slow to schedule the worker
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(HandOver(place.Socket(), kNext, options).way, Way::Served) << i;
+  {
+    std::lock_guard lock(*mu);
+    EXPECT_EQ(threads->size(), 1u);
+  }
+  // Holds its worker until the request deadline (300 ms here) passes.
+  const int stalled = ConnectRaw(place.Socket());
+  ASSERT_GE(stalled, 0);
+  std::this_thread::sleep_for(50ms);
+  options.answer_deadline = 250ms;
+  const Attempt a = HandOver(place.Socket(), kNext, options);
+  EXPECT_EQ(a.way, Way::Served) << a.why;
+  ::close(stalled);
 }
 
 TEST(HandoffResident, ConnectionsPastTheLimitRunDirectly) {
