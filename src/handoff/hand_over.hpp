@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "handoff/wire.hpp"
@@ -29,5 +30,9 @@ struct Attempt {
 };
 
 Attempt HandOver(const std::string& socket_path, const Request& request, const HandOverOptions& options = {});
+// The same, with the request made only once a resident has taken the connection: where none
+// runs, the shell pays for the connect and nothing else.
+Attempt HandOver(const std::string& socket_path, const std::function<Request()>& make_request,
+                 const HandOverOptions& options = {});
 
 }  // namespace melko::handoff
