@@ -78,6 +78,13 @@ Attempt HandOver(const std::string& socket_path, const std::function<Request()>&
   if (!WriteAll(fd.get(), EncodeRequest(make_request()), deadline)) return Direct("the resident took no request");
   std::string first;
   if (!ReadExactly(fd.get(), 1, first, deadline)) {
+    // Giving up: a resident that begins from now on finds this side shut and does nothing; one
+    // that began a moment ago has said so already.
+    ::shutdown(fd.get(), SHUT_RD);
+    std::string late;
+    if (ReadExactly(fd.get(), 1, late, Clock::now()) && late[0] == kReady) {
+      return {.way = Way::Broken, .why = "the running melko began the command too late to answer it", .reply = {}};
+    }
     return Direct("no answer within " + std::to_string(options.answer_deadline.count()) + " ms");
   }
   if (first[0] == kDecline) return Direct("the resident declined: " + ReadReason(fd.get(), deadline));
@@ -89,8 +96,8 @@ Attempt HandOver(const std::string& socket_path, const std::function<Request()>&
     return {.way = Way::Served, .why = "answered by the resident", .reply = std::move(*reply)};
   }
   if (first[0] != kReady) return Direct("the resident answered garbage");
+  // It has begun: the answer comes when the run ends.
   const auto run_deadline = Clock::now() + options.run_deadline;
-  if (!WriteAll(fd.get(), std::string(1, kGo), run_deadline)) return Direct("the resident went away");
   std::string second;
   if (!ReadExactly(fd.get(), 1, second, run_deadline) || second[0] != kAnswer) {
     return {.way = Way::Broken, .why = "the running melko took the command and gave no answer", .reply = {}};

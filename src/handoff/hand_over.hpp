@@ -11,7 +11,7 @@ namespace melko::handoff {
 
 struct HandOverOptions {
   // For the resident to take the request (connect, send, its first answer). Past it the shell
-  // runs the command itself; the resident does nothing without the shell's go.
+  // runs the command itself; a resident that had not begun by then does nothing.
   std::chrono::milliseconds answer_deadline{50};
   // For the run, once the resident is under way: every request it makes has its own timeout.
   std::chrono::milliseconds run_deadline{120000};

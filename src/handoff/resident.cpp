@@ -188,11 +188,8 @@ void Resident::Handle(int fd) {
     ::close(fd);
     return;
   }
-  const auto confirm = [&] {
-    if (!WriteAll(fd, std::string(1, kReady), send_deadline())) return false;
-    std::string go;
-    return ReadExactly(fd, 1, go, Clock::now() + options_.request_deadline) && go[0] == kGo;
-  };
+  // Fails when the shell has given up (its side shut or closed): then nothing is done here.
+  const auto confirm = [&] { return WriteAll(fd, std::string(1, kReady), send_deadline()); };
   Outcome outcome;
   try {
     outcome = serve_(*request, confirm);

@@ -37,7 +37,7 @@ using ServeFunction = std::function<Outcome(const Request& request, const std::f
 struct ResidentOptions {
   std::string dir;                                   // holds the socket and its lock (see socket_dir.hpp)
   uid_t peer_uid = getuid();                         // the only user whose connections are served
-  std::chrono::milliseconds request_deadline{1000};  // for the request, and for the go after ready
+  std::chrono::milliseconds request_deadline{1000};  // for the request to arrive
   std::chrono::milliseconds standby_poll{100};       // how often a standing-by resident asks again
   std::size_t max_connections = 8;                   // more at once are dropped (the shell runs directly)
   std::function<void(const std::string&)> log;       // refusals and failures
