@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -61,9 +60,10 @@ class Resident {
   void Own();
   void Handle(int fd);
   void Log(const std::string& message) const;
-  // Hands an accepted connection to a waiting worker, starting one when none waits; false when
-  // max_connections are in hand already.
-  bool Dispatch(int fd);
+  // The next connection of this user, or -1 when the resident stops.
+  int Accept();
+  // Takes connections in turn with the other workers (one waits on the socket at a time) and
+  // runs each it took, so that no thread stands between the shell and its run.
   void Work();
   // Lets the workers finish the connections in hand, then ends them.
   void StopWorkers();
@@ -75,15 +75,15 @@ class Resident {
   int wake_fd_ = -1;
   std::mutex mu_;
   std::condition_variable wake_;
-  // The workers that run connections: started as needed up to max_connections and kept until
-  // the resident ends, so that a control costs no thread start or end.
+  // The workers: started as needed up to max_connections and kept until the resident ends, so
+  // that a control costs no thread start or end.
   std::mutex pool_mu_;
   std::condition_variable pool_cv_;
-  std::deque<int> pending_;
-  std::size_t in_hand_ = 0;  // pending and being run
-  std::size_t idle_ = 0;     // workers waiting for a connection
+  int listen_fd_ = -1;
+  bool taking_ = false;   // a worker waits on the socket
+  std::size_t idle_ = 0;  // workers waiting for their turn, or started and about to
   bool workers_stop_ = false;
-  std::vector<std::thread> workers_;  // started and joined by the resident's thread
+  std::vector<std::thread> workers_;
   std::thread thread_;
 };
 

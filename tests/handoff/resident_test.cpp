@@ -367,9 +367,10 @@ TEST(HandoffResident, TheSocketMovesToTheNextResidentWhenTheFirstEnds) {
   EXPECT_EQ(served.reply.chunks[0].bytes, "second:next\n");
 }
 
-// A control costs the resident no thread of its own: one after another they are run by the same
-// worker, and one that stalls has another worker run the next.
-TEST(HandoffResident, ControlsOneAfterAnotherShareAWorkerAndAStalledOneHoldsUpNoOther) {
+// A control costs the resident no thread of its own: one after another they are run by the few
+// workers that take turns on the socket (never more than the connections allowed at once), and
+// one that stalls has another worker run the next.
+TEST(HandoffResident, ControlsOneAfterAnotherShareTheWorkersAndAStalledOneHoldsUpNoOther) {
   Place place;
   auto threads = std::make_shared<std::set<pid_t>>();
   auto mu = std::make_shared<std::mutex>();
@@ -385,7 +386,7 @@ TEST(HandoffResident, ControlsOneAfterAnotherShareAWorkerAndAStalledOneHoldsUpNo
   for (int i = 0; i < 20; ++i) ASSERT_EQ(HandOver(place.Socket(), kNext, options).way, Way::Served) << i;
   {
     std::lock_guard lock(*mu);
-    EXPECT_EQ(threads->size(), 1u);
+    EXPECT_LE(threads->size(), ResidentOptions{}.max_connections);
   }
   // Holds its worker until the request deadline (300 ms here) passes.
   const int stalled = ConnectRaw(place.Socket());
