@@ -3,8 +3,11 @@
 # network namespaces (the emulator over TLS in one, melko in the other) joined through
 # vde_switch and wirefilter, which delays both directions of the client's link. At each round
 # trip it prints `melko next` run cold, `melko next` handed to a resident (a follower), and one
-# bare request on a kept-alive connection (curl), with the CPU per control both ways, and what
-# the socket probe costs when no resident runs (on `next`, and on a `status` cache hit).
+# bare request on a kept-alive connection (curl), with the CPU per control both ways (the
+# resident's own polling over as long again subtracted), and what the socket probe costs when no
+# resident runs: in process (`handoff-probe`, the first call), and on whole runs of `next` and of
+# a `status` cache hit taken in turns with the hand-over off, so that the machine's load falls on
+# both alike. The machine's load is printed with the figures.
 #
 #   sudo bench/handoff.sh [BUILD_DIR]     RUNS=30 RTTS="30 100" by default
 #
@@ -227,7 +230,7 @@ echo "handoff: machine load $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"
 echo "handoff: the probe in process, first call: next $(XDG_RUNTIME_DIR="$home/none" probe_first next) us," \
   "status $(XDG_RUNTIME_DIR="$home/none" probe_first status) us (no socket file);" \
   "status $(XDG_RUNTIME_DIR="$home/stale0" probe_first status) us (stale socket file);" \
-  "status $(env -u XDG_RUNTIME_DIR probe_first status) us (no XDG_RUNTIME_DIR)"
+  "status $(unset XDG_RUNTIME_DIR && probe_first status) us (no XDG_RUNTIME_DIR)"
 
 for rtt in $rtts; do
   start_wire $((rtt / 2))
