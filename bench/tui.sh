@@ -3,8 +3,10 @@
 # 3,000-track playlist): the time to its first frame, its resident memory once the saved tracks and
 # the longest playlist have been opened and paged to their ends; for playlists of LONG_LISTS tracks
 # (default 1000 3000 10000 30000) the time to page to the end and the memory open and after going
-# back; and, while an 80-track playlist plays, its CPU, Web API requests per second and bytes
-# received per second over SECONDS_PLAYING (default 30).
+# back; while an 80-track playlist plays, its CPU, Web API requests per second and bytes received
+# per second over SECONDS_PLAYING (default 30). Then the Now playing screen (i) with covers on and
+# off: its first frame with the cover drawn, the resident memory, and the time from a track change
+# to the new cover on screen with every answer 100 ms late.
 set -euo pipefail
 build=${1:-build/default}
 seconds=${SECONDS_PLAYING:-30}
@@ -35,9 +37,10 @@ wait_for() {  # text, tries of 10 ms
 melko_pid() { t display -p -t bench '#{pane_pid}'; }  # the pane runs melko itself (exec)
 # A session that stays, so that the server lives on while the measured ones come and go.
 t -f /dev/null new-session -d -s keep "sleep 100000"
-start() {
+start() {  # [MELKO_COVERS value]
   t kill-session -t bench 2>/dev/null || true
-  t new-session -d -s bench -x 100 -y 30 "exec env TERM=tmux-256color LANG=C.UTF-8 $build/src/melko"
+  t new-session -d -s bench -x 100 -y 30 \
+    "exec env TERM=tmux-256color LANG=C.UTF-8 MELKO_COVERS=${1:-auto} $build/src/melko"
 }
 
 # Time to the first frame: from the start of the process to the bottom border on screen (polled
@@ -128,3 +131,65 @@ for n in ${LONG_LISTS:-1000 3000 10000 30000}; do
   back=$(rss)
   echo "tui: long list $n tracks: to_end_ms = $ms, rss_kb_main_menu = $menu, rss_kb_open = $open, rss_kb_back = $back"
 done
+
+# The Now playing screen, covers on and off: from the start of the process to the screen with its
+# cover (on) or its device line (off) after i, and the resident memory then. The cover cache is
+# emptied before each run, so every run fetches, decodes and draws its cover.
+blocks() { screen | python3 -c '
+import sys
+print(sum(1 for line in sys.stdin for ch in line[3:53] if 0x2580 <= ord(ch) <= 0x259f))'; }
+wait_cover() {  # tries of 10 ms
+  for _ in $(seq "${1:-1000}"); do [ "$(blocks)" -gt 20 ] && return 0; sleep 0.01; done
+  echo "tui: the cover never showed" >&2
+  return 1
+}
+for covers in auto off; do
+  frames=()
+  for _ in 1 2 3; do
+    rm -rf "$home/.cache/melko/covers"
+    begin=$(date +%s%N)
+    start "$covers"
+    wait_for "╚" 1000
+    t send-keys -t bench i
+    wait_for "Shuffle " 1000
+    [ "$covers" = auto ] && wait_cover
+    frames+=($(( ($(date +%s%N) - begin) / 1000000 )))
+  done
+  sleep 1
+  echo "tui: now_playing covers=$covers: ms_to_screen (3 runs) = ${frames[*]}, rss_kb = $(awk '/VmRSS/ {print $2}' /proc/"$(melko_pid)"/status)"
+done
+
+# From a track change to its cover on screen, every answer (the images too) 100 ms late: the
+# change made in the interface (n, which asks for the new state at once) and from outside (seen
+# at the interface's next poll, every 5 s). Tracks of different albums, so each change is a new
+# cover; the cover cache is emptied first.
+uris=$(curl -sf "$base/_emulator/catalogue" | python3 -c '
+import json, sys, urllib.request
+print(",".join("\"spotify:track:%s\"" % t for t in json.load(sys.stdin)["tracks"][0:4000:400]))')
+curl -sf -X POST "$base/_emulator/setup" -d "{\"playback\":{\"context_uri\":\"\",\"uris\":[$uris],\"offset\":0,\"is_playing\":true}}" > /dev/null
+rm -rf "$home/.cache/melko/covers"
+start auto
+wait_for "╚" 1000 && t send-keys -t bench i && wait_cover
+curl -sf -X POST "$base/_emulator/faults" -d '{"path":"*","delay_ms":100,"pass_through":true,"count":1000000000}' > /dev/null
+cover_text() { t capture-pane -p -e -t bench | head -20 | cut -c1-400; }
+changed_ms() {  # after "$@" changes the track: ms until the cover area differs and holds a cover
+  local before begin
+  before=$(cover_text)
+  begin=$(date +%s%N)
+  "$@"
+  for _ in $(seq 3000); do
+    if [ "$(cover_text)" != "$before" ] && [ "$(blocks)" -gt 20 ]; then
+      echo $(( ($(date +%s%N) - begin) / 1000000 ))
+      return
+    fi
+    sleep 0.01
+  done
+  echo "never"
+}
+token=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["access_token"])' "$XDG_CONFIG_HOME/melko/auth.json")
+outside_next() { curl -sf -X POST -H "Authorization: Bearer $token" -d '' "$base/v1/me/player/next" > /dev/null; }
+inside=(); outside=()
+for _ in 1 2 3; do inside+=($(changed_ms t send-keys -t bench n)); sleep 1; done
+for _ in 1 2 3; do outside+=($(changed_ms outside_next)); sleep 1; done
+curl -sf -X DELETE "$base/_emulator/faults" > /dev/null
+echo "tui: track change to new cover at 100 ms per answer: after n in the interface ms = ${inside[*]}; from outside ms = ${outside[*]} (the interface asks every 5 s)"

@@ -11,6 +11,10 @@ find_package(spdlog REQUIRED)
 find_package(fmt REQUIRED)
 set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
+# Covers: melko loads libturbojpeg and libchafa (with the glib it pulls) on first use, so only their
+# headers are used at build time; the emulator links libturbojpeg to make the JPEG files it serves.
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(CHAFA REQUIRED IMPORTED_TARGET chafa)
 # Only the MPRIS helper links it; `melko mpris` hands its process over to that helper.
 find_package(sdbus-c++ 1.2 REQUIRED)
 if(MELKO_BUILD_EMULATOR)

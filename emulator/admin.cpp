@@ -116,6 +116,11 @@ HttpReply Dispatch(Emulator& e, const HttpRequest& r) {
     return JsonReply(200, {{"now", FormatRfc3339(e.Now(), Zone::Utc)}});
   }
   if (what == "clock" && m == "GET") return JsonReply(200, {{"now", FormatRfc3339(e.Now(), Zone::Utc)}});
+  if (what == "images" && m == "POST") {
+    const std::string mode = BodyOrEmpty(r).value("mode", "real");
+    if (!e.ServeImages(mode)) return AdminError(400, "images: mode is real, broken or huge, not " + mode);
+    return JsonReply(200, {{"mode", mode}});
+  }
   if (what == "connections" && m == "GET") return JsonReply(200, {{"opened", e.ConnectionsOpened()}});
   if (what == "catalogue" && m == "GET") {
     const Catalogue& c = e.catalogue();

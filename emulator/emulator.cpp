@@ -205,6 +205,7 @@ WallTime Emulator::Impl::Now() const {
 }
 
 HttpReply Emulator::Impl::Answer(const HttpRequest& request) {
+  if (request.path.rfind(kImagePrefix, 0) == 0) return images.Serve(request);
   std::lock_guard<std::mutex> lock(mu);
   world.now = Now();
   try {
@@ -431,6 +432,13 @@ long long Emulator::PendingFaults() const {
 }
 
 int Emulator::ConnectionsOpened() const { return impl_->connections.load(); }
+
+bool Emulator::ServeImages(const std::string& mode) {
+  ImageMode parsed = ImageMode::kReal;
+  if (!ParseImageMode(mode, parsed)) return false;
+  impl_->images.SetMode(parsed);
+  return true;
+}
 
 const Catalogue& Emulator::catalogue() const { return impl_->world.catalogue; }
 

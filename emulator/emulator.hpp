@@ -165,6 +165,10 @@ class Emulator {
   // TCP connections accepted so far.
   int ConnectionsOpened() const;
 
+  // What the cover image addresses answer from now on: "real" JPEG files (the default),
+  // "broken" bytes or a "huge" body (50 MB). False for another name.
+  bool ServeImages(const std::string& mode);
+
   // --- State ---------------------------------------------------------------------------------
   // The catalogue (Options::catalogue or the built-in one): never changed, so it may be read
   // without locking.

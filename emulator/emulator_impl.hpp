@@ -11,6 +11,7 @@
 
 #include "emulator/api.hpp"
 #include "emulator/emulator.hpp"
+#include "emulator/images.hpp"
 #include "emulator/world.hpp"
 
 namespace melko::emulator {
@@ -38,6 +39,7 @@ struct Emulator::Impl {
   mutable std::mutex mu;  // guards world, log and faults
   World world;
   const std::vector<Route> routes;
+  ImageServer images;  // has its own lock
   std::deque<LoggedRequest> log;
   std::vector<PendingRule> faults;
 

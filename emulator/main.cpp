@@ -53,6 +53,7 @@ Admin endpoints (no token needed; never logged; JSON in and out):
   GET    /_emulator/faults                 {"pending":N};  DELETE clears them
   POST   /_emulator/clock                  {"advance_ms":N}: tokens age, playback moves on
   GET    /_emulator/connections            {"opened":N} TCP connections accepted so far
+  POST   /_emulator/images                 {"mode":"real|broken|huge"} what cover images answer
 
 Example:
   base=$(melko-emulator --seed demo | head -1) ...   or read the first line from a pipe

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "emulator/http.hpp"
+#include "emulator/images.hpp"
 
 namespace melko::emulator {
 namespace {
@@ -32,8 +33,17 @@ Json ExternalUrls(const std::string& kind, const std::string& id) {
   return {{"spotify", "https://open.spotify.com/" + kind + "/" + id}};
 }
 
-Json Images(const std::string& key, bool square_sizes) {
-  const std::string base = "https://i.scdn.co/image/ab67616d0000" + Hex(StableHash(key)) + Hex(StableHash(key, 7));
+std::string ImageBase(const World& w) {
+  // The images live beside the Web API, as the service's live on a host of their own.
+  std::string base = w.api_base;
+  const std::string api = "/v1/";
+  if (base.size() >= api.size() && base.compare(base.size() - api.size(), api.size(), api) == 0)
+    base.resize(base.size() - api.size());
+  return base + kImagePrefix;
+}
+
+Json Images(const World& w, const std::string& key, bool square_sizes) {
+  const std::string base = ImageBase(w) + "ab67616d0000" + Hex(StableHash(key)) + Hex(StableHash(key, 7));
   Json images = Json::array();
   if (!square_sizes) {
     images.push_back({{"url", base}, {"height", nullptr}, {"width", nullptr}});
@@ -55,7 +65,7 @@ Json SimplifiedArtist(const World& w, const CatalogueArtist& a) {
 
 Json FullArtist(const World& w, const CatalogueArtist& a) {
   Json j = SimplifiedArtist(w, a);
-  j["images"] = Images("artist:" + a.id, true);
+  j["images"] = Images(w, "artist:" + a.id, true);
   j["genres"] = a.genres;
   if (w.business()) {
     j["followers"] = {{"href", nullptr}, {"total", a.followers}};
@@ -78,7 +88,7 @@ Json SimplifiedAlbum(const World& w, const CatalogueAlbum& a, const std::string&
             {"external_urls", ExternalUrls("album", a.id)},
             {"href", Href(w, "albums/" + a.id)},
             {"id", a.id},
-            {"images", Images("album:" + a.id, true)},
+            {"images", Images(w, "album:" + a.id, true)},
             {"name", a.name},
             {"release_date", a.release_date},
             {"release_date_precision", a.release_date_precision},
@@ -176,7 +186,7 @@ static Json PlaylistBase(const World& w, const Playlist& p) {
           {"external_urls", ExternalUrls("playlist", p.id)},
           {"href", Href(w, "playlists/" + p.id)},
           {"id", p.id},
-          {"images", p.items.empty() ? Json::array() : Images("playlist:" + p.id, false)},
+          {"images", p.items.empty() ? Json::array() : Images(w, "playlist:" + p.id, false)},
           {"name", p.name},
           {"owner", PlaylistOwner(w, p.owner_id, p.owner_name)},
           {"public", p.is_public},
@@ -252,7 +262,7 @@ static Json Episode(const World& w, const std::string& id) {
           {"external_urls", ExternalUrls("episode", id)},
           {"href", Href(w, "episodes/" + id)},
           {"id", id},
-          {"images", Images("episode:" + id, true)},
+          {"images", Images(w, "episode:" + id, true)},
           {"is_externally_hosted", false},
           {"is_playable", true},
           {"languages", {"en"}},

@@ -13,7 +13,10 @@ using Json = nlohmann::json;
 
 std::string Href(const World& w, const std::string& path);  // api_base + path
 Json ExternalUrls(const std::string& kind, const std::string& id);
-Json Images(const std::string& key, bool square_sizes);
+// "<base>/image/": where the world's cover images are served.
+std::string ImageBase(const World& w);
+// The image list of an object: 640, 300 and 64 px squares, or one image of no stated size.
+Json Images(const World& w, const std::string& key, bool square_sizes);
 
 Json SimplifiedArtist(const World& w, const CatalogueArtist& a);
 Json FullArtist(const World& w, const CatalogueArtist& a);

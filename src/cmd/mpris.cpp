@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "cmd/command.hpp"
+#include "commands/now_template.hpp"
 #include "gctx/log.hpp"
 #include "mpris/player.hpp"
 
@@ -29,18 +30,57 @@ mpris::PlayerState ToPlayerState(const commands::NowState& now) {
   return s;
 }
 
+// The text of a notification without a chosen format: the artists, then the album.
+std::string DefaultNoticeBody(const commands::NowState& now) {
+  std::string artists;
+  for (const std::string& a : now.artists) artists += (artists.empty() ? "" : ", ") + a;
+  if (now.album.empty()) return artists;
+  return artists.empty() ? now.album : artists + "\n" + now.album;
+}
+
+// Notification servers read the body as markup: names from the service must stay text.
+std::string EscapeMarkup(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 // melko's side of the bridge. The bridge calls it from two threads (controls and polls),
 // so one lock keeps the Web API requests one at a time.
 class CommandsPlayer final : public mpris::Player {
  public:
-  CommandsPlayer(commands::Commands& commands, gctx::Context& ctx) : c_(commands), ctx_(ctx) {}
+  CommandsPlayer(commands::Commands& commands, gctx::Context& ctx, std::optional<commands::NowTemplate> notice_format)
+      : c_(commands), ctx_(ctx), notice_format_(std::move(notice_format)) {}
 
   bool Poll(bool fresh, mpris::PlayerState& out, std::string& error) override {
     std::lock_guard lock(mu_);
     auto now = c_.CurrentState(ctx_, fresh);
     if (!now) return Failed(now.error(), error);
+    last_ = *now;
     out = ToPlayerState(*now);
     return true;
+  }
+  mpris::Notice NoticeFor(const mpris::PlayerState& state) override {
+    std::lock_guard lock(mu_);
+    mpris::Notice notice;
+    notice.summary = state.title;
+    // The state polled last is the one the bridge asks about.
+    const commands::NowState& now = last_;
+    notice.body = EscapeMarkup(notice_format_ ? notice_format_->Render(now) : DefaultNoticeBody(now));
+    if (!state.art_url.empty()) {
+      // From the cover cache, fetched first when it is not there; without it the notice goes alone.
+      if (auto file = c_.CoverFile(ctx_, state.art_url)) notice.image_path = *file;
+    }
+    return notice;
   }
   bool Play(std::string& e) override {
     return Run([&] { return c_.Play(ctx_); }, e);
@@ -89,17 +129,37 @@ class CommandsPlayer final : public mpris::Player {
 
   commands::Commands& c_;
   gctx::Context& ctx_;
+  const std::optional<commands::NowTemplate> notice_format_;
+  commands::NowState last_;
   std::mutex mu_;
 };
+
+Status CheckFlags(const FlagValues& flags) {
+  if (const auto format = flags.find("notify-format"); format != flags.end()) {
+    auto parsed = commands::NowTemplate::Parse(format->second);
+    if (!parsed) return parsed.error();
+  }
+  return {};
+}
 
 Status RunBridge(const Invocation& in) {
   // What the helper is started with, when this is melko itself: the same command.
   std::vector<std::string> helper_args;
   if (gctx::GlobalLevel() == gctx::Level::Trace) helper_args.emplace_back("--verbose");
   helper_args.emplace_back("mpris");
+  mpris::RunOptions options;
+  options.notify = in.Has("notify") || in.Has("notify-format");
+  if (options.notify) helper_args.emplace_back("--notify");
+  std::optional<commands::NowTemplate> notice_format;
+  if (const auto format = in.flags.find("notify-format"); format != in.flags.end()) {
+    helper_args.emplace_back("--notify-format");
+    helper_args.push_back(format->second);
+    auto parsed = commands::NowTemplate::Parse(format->second);
+    if (!parsed) return parsed.error();
+    notice_format = *parsed;
+  }
   helper_args.insert(helper_args.end(), in.args.begin(), in.args.end());
-  CommandsPlayer player(in.commands, in.ctx);
-  const mpris::RunOptions options;
+  CommandsPlayer player(in.commands, in.ctx, std::move(notice_format));
   std::string error;
   if (mpris::Serve(player, options, helper_args, error) != 0) return Error(error);
   return {};
@@ -118,6 +178,14 @@ CommandEntry MprisCommand() {
       .rule = ArgRule::Any,
       .kind = Kind::Stderr,
       .handler = RunBridge,
+      .flags = {{.name = "notify",
+                 .value_name = "",
+                 .help = "a desktop notification with the cover each time the track changes"},
+                {.name = "notify-format",
+                 .value_name = "TEMPLATE",
+                 .help = "the notification's text below the title, as nowplaying --format fills it\n"
+                         "(default: the artists, then the album)"}},
+      .check_flags = CheckFlags,
       .serves_controls = [](const FlagValues&) { return mpris::ServesInProcess(); },
   };
 }

@@ -9,6 +9,7 @@
 #include "base/env.hpp"
 #include "base/task_pool.hpp"
 #include "config/values.hpp"
+#include "cover/source.hpp"
 #include "recommend/source.hpp"
 #include "spotify/client.hpp"
 #include "spotify/service_facts.hpp"
@@ -39,6 +40,7 @@ Settings DefaultSettings() {
       // Start-up refuses to run a command when there is no configuration folder at all.
       .config_dir = config_dir ? *config_dir : "",
       .tmp_dir = tmp && !tmp->empty() ? *tmp : "/tmp",
+      .cover_dir = cover::DefaultCacheDir(env),
       .api_base = spotify::DefaultApiBase(),
       .accounts_base = auth::DefaultAccountsBase(),
       .open_browser = auth::OpenWithXdgOpen,
@@ -56,7 +58,8 @@ Commands::Commands(gctx::Context& context, std::ostream& out, FatalHandler fatal
       facts_(std::make_shared<spotify::ServiceFacts>(MelkoFile("service.json"), settings_.clock,
                                                      config::ProcessValues().ClientId)),
       recommender_(std::make_unique<recommend::Source>(*facts_)),
-      workers_(std::make_unique<TaskPool>(kWorkers)) {}
+      workers_(std::make_unique<TaskPool>(kWorkers)),
+      covers_(std::make_unique<cover::CoverSource>(cover::CoverCache(settings_.cover_dir))) {}
 
 std::string Commands::MelkoFile(const std::string& leaf) const { return config::MelkoPath(settings_.config_dir, leaf); }
 

@@ -37,6 +37,10 @@ namespace melko::recommend {
 class Source;
 }  // namespace melko::recommend
 
+namespace melko::cover {
+class CoverSource;
+}  // namespace melko::cover
+
 namespace melko::commands {
 
 class SeenTracks;   // the radio's store of track ids already used (radio_store.hpp)
@@ -58,6 +62,7 @@ void DefaultFatal(int code, const std::string& message);
 struct Settings {
   std::string config_dir;     // holds the melko folder
   std::string tmp_dir;        // holds the status cache
+  std::string cover_dir;      // the cover cache; "" keeps no covers on disk
   std::string api_base;       // the Web API, ending in "/"
   std::string accounts_base;  // the accounts service
   std::function<Status(const std::string& url)> open_browser;
@@ -136,6 +141,11 @@ class Commands {
   Result<std::string> ContextName(gctx::Context& ctx, const std::string& context_uri);
   // The user's devices.
   Result<std::vector<spotify::Device>> DeviceList(gctx::Context& ctx);
+  // The JPEG bytes of the cover image at `url`, from the cover cache or fetched over the shared
+  // connections (and then cached); broken and oversized images are refused.
+  Result<std::string> CoverImage(gctx::Context& ctx, const std::string& url);
+  // The cover cache's file of the image at `url`, fetched first when it is not there.
+  Result<std::string> CoverFile(gctx::Context& ctx, const std::string& url);
   // The playback state shared among melko processes through the status cache: with `fresh`, asked of
   // Spotify and stored for the others; else the stored one while it is fresh (one process asks, the others
   // wait for its answer). `state` is nullopt when nothing is loaded.
@@ -233,6 +243,7 @@ class Commands {
   std::shared_mutex mu;
   std::string user;
   std::unique_ptr<TaskPool> workers_;  // after `cl`: its tasks use the client
+  std::unique_ptr<cover::CoverSource> covers_;
 };
 
 // Writes the devices as an indented JSON list and a newline.

@@ -1,9 +1,10 @@
 // The reads the terminal interface makes beside its lists: the playback state, the name of the context
-// being played and the devices.
+// being played, the devices and the covers.
 #include "cache/cache.hpp"
 #include "commands/commands.hpp"
 #include "commands/playlist_rows.hpp"
 #include "commands/status.hpp"
+#include "cover/source.hpp"
 #include "spotify/call.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
@@ -86,6 +87,14 @@ Result<std::vector<spotify::Device>> Commands::DeviceList(gctx::Context& ctx) {
 Result<spotify::CursorPaging<spotify::Artist>> Commands::UserArtistsAfter(gctx::Context& ctx,
                                                                           const std::optional<std::string>& after) {
   return spotify::FollowedArtistsAfter(Client(), ctx, 50, after);
+}
+
+Result<std::string> Commands::CoverImage(gctx::Context& ctx, const std::string& url) {
+  return covers_->Bytes(url, ctx.cancel());
+}
+
+Result<std::string> Commands::CoverFile(gctx::Context& ctx, const std::string& url) {
+  return covers_->File(url, ctx.cancel());
 }
 
 }  // namespace melko::commands

@@ -28,6 +28,13 @@ struct PlayerState {
   bool operator==(const PlayerState&) const = default;
 };
 
+// What the desktop notification of a newly playing item says.
+struct Notice {
+  std::string summary;     // the title
+  std::string body;        // plain text: artists and album, or the chosen format
+  std::string image_path;  // the cover's file, "" for none
+};
+
 // melko's side. Every call may block on a Web API request; none is made concurrently with
 // another. A failed call returns false and fills `error`.
 class Player {
@@ -45,6 +52,8 @@ class Player {
   virtual bool SetShuffle(bool on, std::string& error) = 0;
   virtual bool SetRepeat(const std::string& mode, std::string& error) = 0;
   virtual bool OpenUri(const std::string& uri, std::string& error) = 0;
+  // The notification for `state`, an item that has just started (may fetch its cover).
+  virtual Notice NoticeFor(const PlayerState& state) = 0;
   // A line for the log (standard error).
   virtual void Log(const std::string& message) = 0;
 };
@@ -53,6 +62,8 @@ class Player {
 struct RunOptions {
   const char* bus_name = "org.mpris.MediaPlayer2.melko";
   std::int64_t poll_interval_ms = 5000;
+  // A desktop notification (org.freedesktop.Notifications) each time another item plays.
+  bool notify = false;
 };
 
 // Serves the bridge: owns the bus name, serves until SIGTERM or SIGINT and returns 0, or

@@ -25,6 +25,9 @@ constexpr const char* kRoot = "org.mpris.MediaPlayer2";
 constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kErrorName = "org.mpris.MediaPlayer2.melko.Error";
 constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
+constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
+constexpr auto kNotifyTimeout = std::chrono::seconds(5);
 // A position that differs this much from the one the clock predicts was a seek elsewhere.
 constexpr std::int64_t kSeekedSlackUs = 3'000'000;
 
@@ -71,6 +74,8 @@ class Service {
  public:
   Service(Player& player, const RunOptions& options, sdbus::IConnection& connection)
       : player_(player), interval_(std::chrono::milliseconds(options.poll_interval_ms)) {
+    // Over the same connection: the notification service sees the player's own bus name.
+    if (options.notify) notifications_ = sdbus::createProxy(connection, kNotifications, kNotificationsPath);
     object_ = sdbus::createObject(connection, kObjectPath);
     RegisterRoot();
     RegisterPlayer();
@@ -151,6 +156,33 @@ class Service {
       }
     } catch (const sdbus::Error& e) {
       player_.Log("mpris: cannot signal the change: " + e.getMessage());
+    }
+    // What played at start is no change; every item after it is.
+    if (notifications_ && !first && new_item && state.has_item) Notify(state);
+  }
+
+  // One notification per new item, each replacing the one before, so that they do not pile up.
+  void Notify(const PlayerState& state) {
+    const Notice notice = player_.NoticeFor(state);
+    std::map<std::string, sdbus::Variant> hints;
+    if (!notice.image_path.empty()) hints["image-path"] = sdbus::Variant("file://" + notice.image_path);
+    hints["desktop-entry"] = sdbus::Variant(std::string("melko"));
+    try {
+      std::uint32_t id = 0;
+      notifications_->callMethod("Notify")
+          .onInterface(kNotifications)
+          .withTimeout(kNotifyTimeout)
+          .withArguments(std::string("melko"), notice_id_, std::string("media-playback-start"), notice.summary,
+                         notice.body, std::vector<std::string>{}, hints, std::int32_t{-1})
+          .storeResultsTo(id);
+      notice_id_ = id;
+      notify_failed_ = false;
+    } catch (const sdbus::Error& e) {
+      // Said once: a desktop without a notification service is no fault of the bridge.
+      if (!notify_failed_)
+        player_.Log("mpris: cannot show a notification (" + e.getName() + ": " + e.getMessage() +
+                    "); going on without");
+      notify_failed_ = true;
     }
   }
 
@@ -306,6 +338,9 @@ class Service {
 
   Player& player_;
   std::chrono::milliseconds interval_;
+  std::unique_ptr<sdbus::IProxy> notifications_;  // set with --notify; used by the poller only
+  std::uint32_t notice_id_ = 0;                   // the notification to replace
+  bool notify_failed_ = false;                    // the last one failed (and was logged)
   std::unique_ptr<sdbus::IObject> object_;
   mutable std::mutex mu_;
   std::condition_variable wake_;

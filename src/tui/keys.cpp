@@ -40,6 +40,7 @@ const std::vector<KeyRow>& DefaultKeyTable() {
       {"sort", {"o"}, A::kSort, "o", "sort", false, false},
       {"reverse_sort", {"O"}, A::kReverseSort, "O", "reverse sort", false, false},
       {"devices", {"d"}, A::kDevices, "d", "select device", false, false},
+      {"now_playing", {"i"}, A::kNowPlaying, "i", "now playing", false, false},
       {"quit", {"q"}, A::kQuit, "q", "quit", false, true},
       {"force_quit", {"ctrl+c"}, A::kQuit, "ctrl+c", "quit", true, false},
       {"suspend", {"ctrl+z"}, A::kSuspend, "ctrl+z", "suspend", true, false},

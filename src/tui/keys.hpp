@@ -18,6 +18,7 @@ enum class Action {
   kBack,         // back one list
   kSearch,       // open the search input
   kDevices,      // the device list
+  kNowPlaying,   // the Now playing screen
   kPlayPause,    // play or pause
   kNext,         // next track
   kPrevious,     // previous track

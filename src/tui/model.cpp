@@ -3,8 +3,11 @@
 
 #include <malloc.h>
 
+#include "cover/choose.hpp"
 #include "term/utf8.hpp"
+#include "term/width.hpp"
 #include "tui/handlers.hpp"
+#include "tui/now_screen.hpp"
 #include "tui/playback.hpp"
 
 namespace melko::tui {
@@ -34,7 +37,10 @@ std::pair<MainModel, term::Cmd> MainModel::Update(const term::Msg& msg) const {
 }
 
 std::string MainModel::View() const {
-  std::string out = frame.Render(list.View()) + "\n";
+  const std::string content = mode == Mode::kNowPlaying
+                                  ? NowPlayingFrame()
+                                  : WithSideCover(list.View(), list.Width(), SideBox(), cover.drawn.get());
+  std::string out = frame.Render(content) + "\n";
   const std::string margin(static_cast<std::size_t>(frame.HorizontalFrameSize() / 2 - 1), ' ');
   if (input.Focused()) return out + margin + input.View();
   const int room = width > 0 ? width - 2 * static_cast<int>(margin.size()) : 0;
@@ -58,7 +64,11 @@ term::Cmd MainModel::Handle(const term::Msg& msg) {
     width = size->width;
     height = size->height;
     // The line under the frame is the "Now playing" line, or the search input while it is typed.
-    list.SetSize(size->width - frame.HorizontalFrameSize(), size->height - frame.VerticalFrameSize() - 1);
+    content_width = size->width - frame.HorizontalFrameSize();
+    const int content_height = size->height - frame.VerticalFrameSize() - 1;
+    // In a wide window the small cover takes a column at the right of the lists.
+    const CoverBox side = cover.on() && cover.small ? SideCoverBox(content_width, content_height) : CoverBox{};
+    list.SetSize(content_width - (side.columns > 0 ? side.columns + kSideCoverGap : 0), content_height);
     cmds.push_back(list.Update(msg));
   } else if (const auto* mouse = msg.As<term::MouseMsg>()) {
     if (mouse->button == term::MouseButton::kWheelUp) list.CursorUp();
@@ -67,6 +77,8 @@ term::Cmd MainModel::Handle(const term::Msg& msg) {
     cmds.push_back(HandlePosted(msg));
   }
   MaybeLoadMore(Moves(msg));
+  if (mode == Mode::kNowPlaying) FollowNowPlaying();
+  FollowCover();
   Decorate();
   if (quitting_) return term::Quit();
   return term::Batch(std::move(cmds));
@@ -114,6 +126,9 @@ term::Cmd MainModel::Act(Action action, const term::KeyMsg& key, const term::Msg
     case Action::kDevices:
       left_at[mode] = Position();
       Open(Mode::kDevices, opened);
+      return {};
+    case Action::kNowPlaying:
+      OpenNowPlaying();
       return {};
     case Action::kRadio:
       PlayRadio();
@@ -214,6 +229,10 @@ term::Cmd MainModel::HandlePosted(const term::Msg& msg) {
       return {};
     }
     TakePage(*page->page);
+    return {};
+  }
+  if (const auto* drawn = msg.As<CoverDrawn>()) {
+    TakeCover(cover, *drawn);
     return {};
   }
   if (const auto* failed = msg.As<ActionFailed>()) {
@@ -319,6 +338,58 @@ std::pair<bool, term::Cmd> MainModel::Typing(const term::KeyMsg& key) {
   }
   (void)input.Update(key);
   return {false, term::Cmd()};
+}
+
+void MainModel::OpenNowPlaying() {
+  if (mode == Mode::kNowPlaying || opening.mode == Mode::kNowPlaying) return;
+  now_back = mode;
+  left_at[mode] = Position();
+  now_track = playing.playing ? PlayingTrackId(*playing.playing) : "";
+  Open(Mode::kNowPlaying, opened);
+}
+
+void MainModel::FollowNowPlaying() {
+  // Another track: the tracks after it are asked for again.
+  const std::string track = playing.playing ? PlayingTrackId(*playing.playing) : "";
+  if (track != now_track && !opening.mode) {
+    now_track = track;
+    Open(Mode::kNowPlaying, opened, std::nullopt);
+  }
+}
+
+int MainModel::ContentWidth() const { return content_width > 0 ? content_width : list.Width(); }
+
+CoverBox MainModel::SideBox() const {
+  if (!cover.on() || !cover.small) return {};
+  return SideCoverBox(ContentWidth(), list.Height());
+}
+
+void MainModel::FollowCover() {
+  const CoverBox box = mode == Mode::kNowPlaying ? NowCoverBox(ContentWidth(), list.Height() - 2) : SideBox();
+  std::optional<CoverWanted> wanted;
+  if (box.columns > 0) {
+    if (auto url = cover::ChooseImage(PlayingImages(playing), cover::PixelsFor(box.columns, box.rows)))
+      wanted = CoverWanted{*url, box.columns, box.rows};
+  }
+  WantCover(cover, runtime, *commands, std::move(wanted));
+}
+
+std::string MainModel::NowPlayingFrame() const {
+  const int w = ContentWidth();
+  const int h = list.Height();
+  if (w <= 0 || h <= 0) return "";
+  std::string title = term::Style().Bold().Render("Now playing");
+  if (!status.empty()) title += "  " + term::Printable(status);
+  NowScreen screen;
+  screen.playing = &playing;
+  screen.position_ms = position_ms;
+  screen.bar = &progress;
+  screen.next = &list.Items();
+  screen.cover = cover.drawn.get();
+  screen.cover_note = cover.note;
+  screen.covers_on = cover.on();
+  return term::PadRight(term::Truncate(title, w), w) + "\n" + std::string(static_cast<std::size_t>(w), ' ') + "\n" +
+         NowPlayingView(screen, w, h - 2);
 }
 
 int MainModel::Position() const {

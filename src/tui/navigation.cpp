@@ -112,7 +112,7 @@ void MainModel::GoBack() {
     Open(back.from, back.opened, back.select);
     return;
   }
-  const std::optional<Mode> back = ScreenOf(mode).back;
+  const std::optional<Mode> back = mode == Mode::kNowPlaying ? std::optional<Mode>(now_back) : ScreenOf(mode).back;
   if (!back) return;  // the main menu: only the quit keys leave it
   const auto at = left_at.find(*back);
   Open(*back, opened, at == left_at.end() ? std::nullopt : std::optional<int>(at->second));

@@ -78,6 +78,17 @@ Result<Page> FetchArtistAlbums(gctx::Context& ctx, commands::Commands& c, const 
   return OffsetPage(*found, ArtistAlbumRow);
 }
 
+// The tracks that play next, from the player's queue.
+Result<Page> FetchNext(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt&) {
+  auto queue = c.GetQueue(ctx);
+  if (!queue) return queue.error();
+  Page page;
+  for (const spotify::PlayableItem& item : queue->queue) {
+    if (const spotify::Track* track = spotify::TrackOf(item)) page.rows.emplace_back(SearchTrackRow(*track));
+  }
+  return page;
+}
+
 Result<Page> FetchDevices(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt&) {
   auto rows = DeviceView(ctx, c);
   if (!rows) return rows.error();
@@ -229,6 +240,8 @@ Selection PlayFound(const MainItem& row, int, const Opened&) {
   return PlayTrack{track->id.value_or("")};
 }
 
+Selection NothingToSelect(const MainItem&, int, const Opened&) { return std::monostate{}; }
+
 Selection SelectDevice(const MainItem& row, int, const Opened&) {
   const auto* device = Kind<spotify::Device>(row);
   if (device == nullptr) return {};
@@ -251,7 +264,7 @@ Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
 
 // --- The table ---------------------------------------------------------------------------------------------
 
-constexpr std::size_t kScreens = 19;
+constexpr std::size_t kScreens = 20;
 
 const std::array<Screen, kScreens>& Table() {
   using M = Mode;
@@ -277,6 +290,8 @@ const std::array<Screen, kScreens>& Table() {
       {M::kSearchPlaylists, "searchplaylsits", M::kSearch, FoundPlaylists, true, OpenPlaylist<M::kSearchPlaylist>,
        "Playlists", ""},
       {M::kSearchPlaylist, "searchplaylist", M::kSearchPlaylists, FetchPlaylist, true, PlayInPlaylist, "", "tracks"},
+      // Back leads to the screen it was opened from, whichever that was (MainModel::GoBack).
+      {M::kNowPlaying, "nowplaying", std::nullopt, FetchNext, false, NothingToSelect, "Now playing", ""},
       {M::kQueue, "queue", M::kMain, FetchQueue, false, SkipToQueued, "Queue", ""},
   }};
   return table;

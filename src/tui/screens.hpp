@@ -41,6 +41,7 @@ enum class Mode : std::uint8_t {
   kSearchArtistAlbum,  // tracks of one of those albums
   kSearchPlaylists,    // playlists found
   kSearchPlaylist,     // tracks of a found playlist
+  kNowPlaying,         // what plays, with its cover, and the tracks that play next
   kQueue,              // what plays now and next
 };
 

@@ -83,6 +83,23 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
   model.input.char_limit = 250;
   model.input.width = 50;
 
+  if (options.covers) {
+    model.cover.output = *options.covers;
+  } else {
+    auto covers = CoverOutputFromEnvironment(ProcessEnvironment());
+    if (!covers) return covers.error();
+    model.cover.output = *covers;
+  }
+  if (options.small_cover) {
+    model.cover.small = *options.small_cover;
+  } else {
+    auto small = SmallCoverFromEnvironment(ProcessEnvironment());
+    if (!small) return small.error();
+    model.cover.small = *small;
+  }
+  // The terminal layer draws cells: a terminal with a graphics protocol gets the cover in symbols.
+  if (model.cover.output.mode != cover::CoverMode::kOff) model.cover.output.mode = cover::CoverMode::kSymbols;
+
   // The screen opens at once, whatever the service does: the first rows, like every later list, are
   // fetched in the background, and the keys work meanwhile.
   const Mode start = ModeNamed(mode_name).value_or(Mode::kMain);

@@ -59,7 +59,8 @@ TEST(Install, UnderAnyPrefixTheUnitStartsThatMelko) {
     ExpectInstalled(home, prefix);
     const std::string unit = ReadFile(prefix + "/lib/systemd/user/melko-mpris.service");
     const std::string melko = prefix + "/bin/melko";
-    EXPECT_EQ(UnitExecStart(unit), (prefix.find(' ') == std::string::npos ? melko : "\"" + melko + "\"") + " mpris")
+    EXPECT_EQ(UnitExecStart(unit),
+              (prefix.find(' ') == std::string::npos ? melko : "\"" + melko + "\"") + " mpris $MELKO_MPRIS_ARGS")
         << unit;
     const auto version = home.Run({"--version"}, {}, melko);
     EXPECT_EQ(version.exit_code, 0);
@@ -74,7 +75,9 @@ TEST(Install, DestdirStagesTheFilesAndStaysOutOfTheUnit) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ExpectInstalled(home, stage + "/usr");
   const std::string unit = ReadFile(stage + "/usr/lib/systemd/user/melko-mpris.service");
-  EXPECT_EQ(UnitExecStart(unit), "/usr/bin/melko mpris") << unit;
+  // The bridge's options come from the unit's setting (empty: no notifications).
+  EXPECT_EQ(UnitExecStart(unit), "/usr/bin/melko mpris $MELKO_MPRIS_ARGS") << unit;
+  EXPECT_NE(unit.find("\nEnvironment=MELKO_MPRIS_ARGS=\n"), std::string::npos) << unit;
   EXPECT_NE(unit.find("\nBusName=org.mpris.MediaPlayer2.melko\n"), std::string::npos) << unit;
   if (std::system("command -v systemd-analyze >/dev/null 2>&1") == 0) {
     // systemd reads it as a user unit. It checks that the program it names is there, so the

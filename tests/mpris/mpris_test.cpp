@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -189,6 +190,114 @@ kill $follower
   EXPECT_LE(state_requests, 1 + static_cast<int>(want_prefixes.size()) + static_cast<int>(span / 5) + 1);
 }
 
+// --notify on a private bus with a stand-in notification service (started first unless
+// `with_service` is false): two skips, each waited for until the service has its notice.
+const char* const kNotifySession = R"sh(
+set -u
+if [ "$WITH_SERVICE" = 1 ]; then
+  "$STANDIN" "$OUT/notices" >"$OUT/standin.out" 2>&1 &
+  standin=$!
+  for _ in $(seq 200); do grep -q ready "$OUT/standin.out" 2>/dev/null && break; sleep 0.05; done
+fi
+"$MELKO" mpris --notify --notify-format '{artist} · {album} & more' 2>"$OUT/mpris.err" &
+bridge=$!
+# Until the first poll has published the track, playerctl refuses next (CanGoNext is false).
+for _ in $(seq 400); do [ "$(playerctl -p melko status 2>/dev/null)" = Playing ] && break; sleep 0.05; done
+notices() { cat "$OUT/notices" 2>/dev/null | wc -l; }
+title() { playerctl -p melko metadata title 2>/dev/null; }
+for n in 1 2; do
+  before=$(title)
+  playerctl -p melko next >>"$OUT/next.out" 2>&1
+  echo "next $?" >>"$OUT/next.out"
+  if [ "$WITH_SERVICE" = 1 ]; then
+    for _ in $(seq 300); do [ "$(notices)" -ge "$n" ] && break; sleep 0.1; done
+  else
+    # The new track shows, and the notification it tried has had its time to fail.
+    for _ in $(seq 300); do [ "$(title)" != "$before" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do grep -q "cannot show a notification" "$OUT/mpris.err" && break; sleep 0.1; done
+    sleep 1
+  fi
+done
+playerctl -p melko metadata title >"$OUT/title.out" 2>&1
+kill -TERM $bridge
+wait $bridge
+echo "$?" >"$OUT/rc"
+if [ "$WITH_SERVICE" = 1 ]; then kill $standin; fi
+)sh";
+
+std::vector<nlohmann::json> Notices(const std::string& path) {
+  std::vector<nlohmann::json> out;
+  std::istringstream lines(Read(path));
+  for (std::string line; std::getline(lines, line);) out.push_back(nlohmann::json::parse(line, nullptr, false));
+  return out;
+}
+
+TEST(MprisBridge, NotifiesEachTrackChangeWithItsCoverReplacingTheLastNotice) {
+  REQUIRE_BUS_TOOLS();
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+  const auto& catalogue = emulator::Catalogue::Standard();
+  const auto& album = catalogue.albums()[0];
+  const std::string artist = catalogue.FindArtist(catalogue.FindTrack(album.track_ids.at(1))->artist_ids.at(0))->name;
+  TempDir out;
+  auto env = account.MelkoEnv();
+  env["MELKO"] = MELKO_BINARY;
+  env["STANDIN"] = MELKO_NOTIFICATION_STANDIN;
+  env["OUT"] = out.path();
+  env["WITH_SERVICE"] = "1";
+  const auto run = testing::RunProcess({"dbus-run-session", "--", "bash", "-c", kNotifySession}, env);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Read(out.path() + "/rc"), "0\n") << Read(out.path() + "/mpris.err");
+
+  // One notice per change (none for what played at start), each replacing the one before.
+  const auto notices = Notices(out.path() + "/notices");
+  ASSERT_EQ(notices.size(), 2u) << Read(out.path() + "/notices") << Read(out.path() + "/mpris.err")
+                                << Read(out.path() + "/next.out");
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& n = notices[i];
+    const auto& track = *catalogue.FindTrack(album.track_ids.at(i + 1));
+    EXPECT_EQ(n["app"], "melko");
+    EXPECT_EQ(n["summary"], track.name);
+    // The format's text, with the markup characters of names and template kept as text.
+    EXPECT_EQ(n["body"], artist + " · " + album.name + " &amp; more");
+    const std::string image = n["hints"].value("image-path", "");
+    const std::string covers = "file://" + account.home().root() + "/.cache/melko/covers/";
+    ASSERT_EQ(image.rfind(covers, 0), 0u) << n.dump();
+    const std::string file = Read(image.substr(std::string("file://").size()));
+    EXPECT_GT(file.size(), 100u);
+    EXPECT_EQ(file.substr(0, 2), "\xff\xd8");
+  }
+  EXPECT_EQ(notices[0]["replaces_id"], 0);
+  EXPECT_EQ(notices[1]["replaces_id"], 41);  // the id the service gave the first
+  // The album's cover was fetched once; the second notice took it from the cache.
+  int image_requests = 0;
+  for (const auto& r : account.emu().Requests()) image_requests += r.path.rfind("/image/", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(image_requests, 1);
+}
+
+TEST(MprisBridge, WithoutANotificationServiceItSaysSoOnceAndGoesOn) {
+  REQUIRE_BUS_TOOLS();
+  EmulatedAccount account;
+  ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
+  const auto& album = emulator::Catalogue::Standard().albums()[0];
+  TempDir out;
+  auto env = account.MelkoEnv();
+  env["MELKO"] = MELKO_BINARY;
+  env["STANDIN"] = MELKO_NOTIFICATION_STANDIN;
+  env["OUT"] = out.path();
+  env["WITH_SERVICE"] = "0";
+  const auto run = testing::RunProcess({"dbus-run-session", "--", "bash", "-c", kNotifySession}, env);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string err = Read(out.path() + "/mpris.err");
+  EXPECT_EQ(Read(out.path() + "/rc"), "0\n") << err;
+  const std::string said = "cannot show a notification";
+  ASSERT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << "said once: " << err;
+  // The bridge went on: both skips reached Spotify and it shows the track.
+  EXPECT_EQ(Read(out.path() + "/title.out"),
+            emulator::Catalogue::Standard().FindTrack(album.track_ids.at(2))->name + "\n");
+}
+
 // Under a 429 with Retry-After 30 the bridge keeps polling every 5 s, but asks Spotify nothing
 // within the 30 s, and neither does a bar's `status` meanwhile; its log shows the schedule: held
 // back at 5 s with 25 s left.
@@ -241,7 +350,8 @@ step art playerctl -p melko metadata mpris:artUrl
   EXPECT_EQ(Read(s.dir + "/episode.out"),
             "Episode 512ojh|A show|1800000000|https://open.spotify.com/episode/512ojhOuo1ktJprKbVcKyQ|"
             "'/org/melko/episode/512ojhOuo1ktJprKbVcKyQ'\n");
-  EXPECT_EQ(Read(s.dir + "/art.out").rfind("https://i.scdn.co/image/", 0), 0u) << Read(s.dir + "/art.out");
+  // The emulator serves its images itself.
+  EXPECT_EQ(Read(s.dir + "/art.out").rfind(account.emu().BaseUrl() + "/image/", 0), 0u) << Read(s.dir + "/art.out");
 }
 
 TEST(MprisBridge, NoSessionBusIsAClearErrorWithStatusOne) {

@@ -42,6 +42,7 @@ commands::Commands& EmulatedAccount::commands() {
     commands::Settings settings{
         .config_dir = home_.ConfigDir(),
         .tmp_dir = home_.TmpDir(),
+        .cover_dir = home_.root() + "/.cache/melko/covers",
         .api_base = emulator_->ApiUrl(),
         .accounts_base = emulator_->AccountsUrl(),
         .open_browser = nullptr,

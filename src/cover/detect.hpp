@@ -1,0 +1,46 @@
+// Which cover output a terminal gets: from a setting, its environment and, where known, its
+// answer to the primary device attributes query.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/env.hpp"
+
+namespace melko::cover {
+
+enum class CoverMode {
+  kOff,      // no covers
+  kSymbols,  // Unicode block symbols in cells
+  kKitty,    // kitty's graphics protocol
+  kSixel,    // sixel graphics
+  kIterm,    // iTerm's inline images
+};
+
+enum class CoverColors {
+  kNone,       // symbols only (NO_COLOR, monochrome terminals)
+  kAnsi16,     // the 16 colours
+  kAnsi256,    // the 256-colour palette
+  kTrueColor,  // 24-bit colours
+};
+
+struct CoverOutput {
+  CoverMode mode = CoverMode::kOff;
+  CoverColors colors = CoverColors::kNone;
+  friend bool operator==(const CoverOutput&, const CoverOutput&) = default;
+};
+
+// "auto", "off", "symbols", "kitty", "sixel", "iterm" as a setting gives: nullopt for "auto"
+// (detect), the mode otherwise; `ok` false for another word.
+std::optional<CoverMode> ParseCoverSetting(std::string_view text, bool& ok);
+std::string_view CoverModeName(CoverMode mode);
+
+// The output for this terminal. `forced` is the setting's mode (nullopt: detect). `device_attributes`
+// is the terminal's answer to "ESC [ c" ("" when not asked): a 4 among its attributes is sixel.
+// NO_COLOR takes colours away, and with them the graphics protocols, leaving plain symbols;
+// TERM=dumb or a monochrome TERM gives plain symbols too.
+CoverOutput DetectCoverOutput(const Environment& env, std::optional<CoverMode> forced,
+                              std::string_view device_attributes = "");
+
+}  // namespace melko::cover
