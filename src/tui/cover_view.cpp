@@ -50,4 +50,11 @@ Result<cover::CoverOutput> CoverOutputFromEnvironment(const Environment& env) {
   return output;
 }
 
+Result<bool> SmallCoverFromEnvironment(const Environment& env) {
+  const std::string setting = env("MELKO_SMALL_COVER").value_or("");
+  if (setting.empty() || setting == "auto") return true;
+  if (setting == "off") return false;
+  return Error("MELKO_SMALL_COVER: \"" + setting + "\" is neither auto nor off");
+}
+
 }  // namespace melko::tui

@@ -33,6 +33,7 @@ struct CoverState {
   std::optional<CoverWanted> wanted;             // what was asked for last
   std::shared_ptr<const cover::Rendered> drawn;  // the cover of `wanted`, once it is there
   std::string note;                              // what the area says meanwhile, or why it stays empty
+  bool small = true;                             // a small cover beside the lists in wide windows
 
   bool on() const { return output.mode != cover::CoverMode::kOff; }
 };
@@ -48,5 +49,8 @@ void TakeCover(CoverState& state, const CoverDrawn& drawn);
 // and the terminal's kind: the output this interface uses. A word the setting does not know is
 // an error.
 Result<cover::CoverOutput> CoverOutputFromEnvironment(const Environment& env);
+// MELKO_SMALL_COVER: "auto" (or unset) shows the small cover beside the lists in wide windows,
+// "off" never; another word is an error.
+Result<bool> SmallCoverFromEnvironment(const Environment& env);
 
 }  // namespace melko::tui

@@ -37,7 +37,10 @@ std::pair<MainModel, term::Cmd> MainModel::Update(const term::Msg& msg) const {
 }
 
 std::string MainModel::View() const {
-  std::string out = frame.Render(mode == Mode::kNowPlaying ? NowPlayingFrame() : list.View()) + "\n";
+  const std::string content = mode == Mode::kNowPlaying
+                                  ? NowPlayingFrame()
+                                  : WithSideCover(list.View(), list.Width(), SideBox(), cover.drawn.get());
+  std::string out = frame.Render(content) + "\n";
   const std::string margin(static_cast<std::size_t>(frame.HorizontalFrameSize() / 2 - 1), ' ');
   if (input.Focused()) return out + margin + input.View();
   const int room = width > 0 ? width - 2 * static_cast<int>(margin.size()) : 0;
@@ -61,7 +64,11 @@ term::Cmd MainModel::Handle(const term::Msg& msg) {
     width = size->width;
     height = size->height;
     // The line under the frame is the "Now playing" line, or the search input while it is typed.
-    list.SetSize(size->width - frame.HorizontalFrameSize(), size->height - frame.VerticalFrameSize() - 1);
+    content_width = size->width - frame.HorizontalFrameSize();
+    const int content_height = size->height - frame.VerticalFrameSize() - 1;
+    // In a wide window the small cover takes a column at the right of the lists.
+    const CoverBox side = cover.on() && cover.small ? SideCoverBox(content_width, content_height) : CoverBox{};
+    list.SetSize(content_width - (side.columns > 0 ? side.columns + kSideCoverGap : 0), content_height);
     cmds.push_back(list.Update(msg));
   } else if (const auto* mouse = msg.As<term::MouseMsg>()) {
     if (mouse->button == term::MouseButton::kWheelUp) list.CursorUp();
@@ -71,6 +78,7 @@ term::Cmd MainModel::Handle(const term::Msg& msg) {
   }
   MaybeLoadMore(Moves(msg));
   if (mode == Mode::kNowPlaying) FollowNowPlaying();
+  FollowCover();
   Decorate();
   if (quitting_) return term::Quit();
   return term::Batch(std::move(cmds));
@@ -369,7 +377,17 @@ void MainModel::FollowNowPlaying() {
     now_track = track;
     Open(Mode::kNowPlaying, opened, std::nullopt);
   }
-  const CoverBox box = NowCoverBox(list.Width(), list.Height() - 2);
+}
+
+int MainModel::ContentWidth() const { return content_width > 0 ? content_width : list.Width(); }
+
+CoverBox MainModel::SideBox() const {
+  if (!cover.on() || !cover.small) return {};
+  return SideCoverBox(ContentWidth(), list.Height());
+}
+
+void MainModel::FollowCover() {
+  const CoverBox box = mode == Mode::kNowPlaying ? NowCoverBox(ContentWidth(), list.Height() - 2) : SideBox();
   std::optional<CoverWanted> wanted;
   if (box.columns > 0) {
     if (auto url = cover::ChooseImage(PlayingImages(playing), cover::PixelsFor(box.columns, box.rows)))
@@ -379,7 +397,7 @@ void MainModel::FollowNowPlaying() {
 }
 
 std::string MainModel::NowPlayingFrame() const {
-  const int w = list.Width();
+  const int w = ContentWidth();
   const int h = list.Height();
   if (w <= 0 || h <= 0) return "";
   std::string title = term::Style().Bold().Render("Now playing");

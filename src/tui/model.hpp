@@ -17,6 +17,7 @@
 #include "tui/keys.hpp"
 #include "tui/main_item.hpp"
 #include "tui/messages.hpp"
+#include "tui/now_screen.hpp"
 #include "tui/runtime.hpp"
 #include "tui/screens.hpp"
 #include "tui/settings.hpp"
@@ -81,8 +82,10 @@ struct MainModel {
   // The Now playing screen: where back leads from it, and the track its next tracks were read for.
   Mode now_back = Mode::kMain;
   std::string now_track;
-  // The cover it shows.
+  // The cover it shows, there or (small, in a wide window) beside the lists.
   CoverState cover;
+  // The cells inside the frame across, the small cover's column included.
+  int content_width = 0;
 
   // A screen reached by a jump (go to artist or album, the queue): back from it returns where it was left.
   struct JumpBack {
@@ -200,9 +203,13 @@ struct MainModel {
   void Decorate();
   // Opens the Now playing screen, which goes back to the screen it was opened from.
   void OpenNowPlaying();
-  // On the Now playing screen: asks for the playing item's cover at the size the window gives it, and
-  // for the next tracks again once another track plays.
+  // On the Now playing screen: asks for the next tracks again once another track plays.
   void FollowNowPlaying();
+  // Asks for the playing item's cover at the size the screen gives it (none: no cover).
+  void FollowCover();
+  int ContentWidth() const;
+  // The small cover's cells beside the lists (0 x 0: none).
+  CoverBox SideBox() const;
   // The Now playing screen inside the frame.
   std::string NowPlayingFrame() const;
 
@@ -218,11 +225,12 @@ struct InitOptions {
   bool no_color = false;                       // NO_COLOR: no colours, only the text styles that carry meaning
   std::map<std::string, ElementStyle> styles;  // interface.yml's colours and text styles
   std::optional<cover::CoverOutput> covers;    // how covers are drawn; unset: from the environment and terminal
+  std::optional<bool> small_cover;             // the small cover beside the lists; unset: from the environment
 };
 
 // Builds the model for the start mode ("main", "tracks", "devices"; any other gives an empty main menu) and
 // starts the poller. The first rows are fetched in the background; the model shows "Loading…" until they
-// come. Fails only on a MELKO_COVERS it does not know.
+// come. Fails only on a MELKO_COVERS or MELKO_SMALL_COVER it does not know.
 Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::string& mode, InitOptions options = {});
 
 }  // namespace melko::tui

@@ -91,6 +91,32 @@ CoverBox NowCoverBox(int width, int height) {
   return {rows * 2, rows};
 }
 
+CoverBox SideCoverBox(int width, int height) {
+  if (width < kSideCoverFrom || height < kSideCoverRows) return {};
+  return {16, 8};
+}
+
+std::string WithSideCover(const std::string& list, int list_width, const CoverBox& box, const cover::Rendered* cover) {
+  if (box.columns <= 0) return list;
+  const bool fits = cover != nullptr && cover->columns <= box.columns && cover->rows <= box.rows;
+  const std::string gap(static_cast<std::size_t>(kSideCoverGap), ' ');
+  std::string out;
+  std::size_t at = 0;
+  for (int y = 0; at <= list.size(); ++y) {
+    const auto end = list.find('\n', at);
+    const std::string_view line =
+        std::string_view(list).substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string cell;
+    if (fits && y < static_cast<int>(cover->lines.size()))
+      cell = cover->lines[static_cast<std::size_t>(y)] + std::string(term::kSgrReset);
+    out += term::PadRight(term::Truncate(line, list_width), list_width) + gap + term::PadRight(cell, box.columns);
+    if (end == std::string::npos) break;
+    out += "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 std::vector<spotify::Image> PlayingImages(const PlaybackBoard::Snapshot& playing) {
   if (!playing.playing) return {};
   const spotify::Track* track = spotify::TrackOf(playing.playing->item);

@@ -24,6 +24,16 @@ struct CoverBox {
 };
 CoverBox NowCoverBox(int width, int height);
 
+// The small cover at the top right of a list in a content area of `width` x `height`: 0 x 0 in a
+// window narrower than kSideCoverFrom columns or lower than kSideCoverRows.
+inline constexpr int kSideCoverFrom = 110;
+inline constexpr int kSideCoverRows = 14;
+inline constexpr int kSideCoverGap = 2;
+CoverBox SideCoverBox(int width, int height);
+// The lines of `list` (each at most `list_width` cells) with the box's column to their right: the
+// cover when `cover` fits the box, blanks otherwise.
+std::string WithSideCover(const std::string& list, int list_width, const CoverBox& box, const cover::Rendered* cover);
+
 // What the screen draws.
 struct NowScreen {
   const PlaybackBoard::Snapshot* playing = nullptr;

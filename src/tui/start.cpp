@@ -90,6 +90,13 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
     if (!covers) return covers.error();
     model.cover.output = *covers;
   }
+  if (options.small_cover) {
+    model.cover.small = *options.small_cover;
+  } else {
+    auto small = SmallCoverFromEnvironment(ProcessEnvironment());
+    if (!small) return small.error();
+    model.cover.small = *small;
+  }
   // The terminal layer draws cells: a terminal with a graphics protocol gets the cover in symbols.
   if (model.cover.output.mode != cover::CoverMode::kOff) model.cover.output.mode = cover::CoverMode::kSymbols;
 

@@ -335,8 +335,9 @@ bool CanMountPrivately(const std::string& dir) {
 
 // A refresh that rotates the refresh token revokes the one melko holds, so it must not be sent
 // when the answer cannot be kept: with the melko folder full, or read-only with auth.json.lock
-// in it, the command fails naming the cause, and once the folder can be written again the same
-// login works (one refresh in all).
+// in it (whether or not the lock file can still be opened for writing), the command fails
+// naming the cause, and once the folder can be written again the same login works (one
+// refresh in all).
 TEST(AuthSave, AFullOrReadOnlyFolderKeepsTheLogin) {
   struct Case {
     std::string name;
@@ -349,6 +350,12 @@ TEST(AuthSave, AFullOrReadOnlyFolderKeepsTheLogin) {
        "No space left on device"},
       {"read-only", ": >\"$D/auth.json.lock\"; mount -o remount,ro \"$D\"", "mount -o remount,rw \"$D\"",
        "Read-only file system"},
+      // The lock file itself stays writable (a file of its own mounted over it), so the lock is
+      // taken and only the new token has nowhere to go.
+      {"read-only with a writable lock file",
+       ": >\"$D/auth.json.lock\"; : >\"$R/lock\"; mount -o remount,ro \"$D\"; mount --bind \"$R/lock\" "
+       "\"$D/auth.json.lock\"",
+       "umount \"$D/auth.json.lock\"; mount -o remount,rw \"$D\"", "Read-only file system"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

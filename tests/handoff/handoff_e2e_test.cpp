@@ -294,7 +294,7 @@ TEST_F(HandoffEndToEnd, EveryControlCasePrintsTheSameHandedOverAsDirectly) {
     EXPECT_EQ(handed.err, direct.err) << name;
     EXPECT_EQ(handed.exit_code, direct.exit_code) << name;
     // A command line the parser refuses is answered without being run, and --follow stays here.
-    const bool runs = c.args[0] != "status" || c.args.size() == 1 || c.args[2] == "waybar";
+    const bool runs = c.args[0] != "status" || c.args.size() == 1 || (c.args.size() > 2 && c.args[2] == "waybar");
     if (runs && c.args.back() != "--help" && direct.err.rfind("Error: accepts", 0) != 0 &&
         direct.err.rfind("Error: requires", 0) != 0 && direct.err.rfind("Error: unknown format", 0) != 0 &&
         direct.err.find("--follow needs") == std::string::npos && direct.err.find("unclosed") == std::string::npos) {

@@ -8,6 +8,7 @@
 
 #include "support/tmux_session.hpp"
 #include "term/utf8.hpp"
+#include "tui/main_item.hpp"
 #include "tui/tmux_melko.hpp"
 #include "tui/tui_fixture.hpp"
 
@@ -124,6 +125,114 @@ TEST_F(NowPlayingTmux, ShowsTheTrackWithItsCoverInSymbolsAndFollowsATrackChange)
   tmux->Keys("Escape");
   ASSERT_TRUE(tmux->WaitFor([](const std::string& s) { return Has(s, "MELKO") && !Has(s, "Shuffle off"); }, &screen))
       << screen;
+}
+
+// Block elements in the last `columns` cells inside the frame of each line: the small cover's column.
+int BlocksAtTheRight(const std::string& screen, int columns) {
+  int blocks = 0;
+  for (const std::string& line : Lines(screen)) {
+    const std::size_t frame = line.rfind("║");
+    if (frame == std::string::npos || line.find("║") == frame) continue;
+    std::vector<char32_t> runes;
+    std::string_view rest = std::string_view(line).substr(0, frame);
+    while (!rest.empty()) {
+      const term::DecodedRune r = term::DecodeRune(rest);
+      runes.push_back(r.rune);
+      rest.remove_prefix(r.size == 0 ? 1 : r.size);
+    }
+    for (std::size_t i = runes.size() > static_cast<std::size_t>(columns) ? runes.size() - columns : 0;
+         i < runes.size(); ++i)
+      if (runes[i] >= 0x2580 && runes[i] <= 0x259F) ++blocks;
+  }
+  return blocks;
+}
+
+TEST_F(NowPlayingTmux, EveryFieldOfAnAlbumPlayingWithItsNextTracks) {
+  const auto& catalogue = account_.emu().catalogue();
+  const auto& album = catalogue.albums()[0];
+  ASSERT_GE(album.track_ids.size(), 3u);
+  emulator::WorldSetup s = OneDevice();
+  emulator::PlaybackSetup p;
+  p.context_uri = "spotify:album:" + album.id;
+  p.offset = 1;
+  p.progress_ms = 30000;
+  p.shuffle = true;
+  p.repeat = "context";
+  s.playback = p;
+  ASSERT_TRUE(account_.emu().Apply(s).ok());
+  const auto& track = *catalogue.FindTrack(album.track_ids[1]);
+  const auto& next = *catalogue.FindTrack(album.track_ids[2]);
+
+  auto tmux = Open();
+  std::string screen;
+  // The shared playback state names no album length: the place is the track's number alone.
+  const std::string place = "Track " + std::to_string(track.track_number) + "  ";
+  ASSERT_TRUE(tmux->WaitFor(
+      [&](const std::string& sc) { return TitleIs(sc, track.name) && Has(sc, "Next up") && Has(sc, next.name); },
+      &screen))
+      << screen;
+  const std::string year = album.release_date.substr(0, 4);
+  for (const std::string& field :
+       {album.name + " · " + year, place, "Playing from album " + album.name.substr(0, 10),
+        std::string("Device Kitchen · volume 50%"), std::string("Shuffle on · Repeat context"), std::string("▶ "),
+        std::string("/" + tui::CompactDuration(track.duration_ms))})
+    EXPECT_TRUE(Has(screen, field)) << field << "\n" << screen;
+  // The progress bar runs between the icon and the time.
+  for (const std::string& line : Lines(screen))
+    if (Has(line, "▶ ")) {
+      EXPECT_TRUE(Has(line, "█") && Has(line, "░")) << line;
+    }
+}
+
+TEST_F(NowPlayingTmux, ARedrawOnResizeGivesTheCoverTheNewSize) {
+  auto tmux = Open();
+  std::string screen;
+  ASSERT_TRUE(tmux->WaitFor([&](const std::string& s) { return BlocksInCoverArea(s, 50) > 20; }, &screen)) << screen;
+  const int large = BlocksInCoverArea(screen, 50);
+  // Too narrow for a cover beside the text: the text moves to the frame and the cover goes.
+  tmux->Resize(40, 30);
+  ASSERT_TRUE(tmux->WaitFor(
+      [&](const std::string& s) {
+        for (const std::string& line : Lines(s))
+          if (TitleIs(line, first_)) return line.find(first_) == line.find("║") + std::string("║").size();
+        return false;
+      },
+      &screen))
+      << screen;
+  EXPECT_EQ(BlocksInCoverArea(screen, 20), 0) << screen;
+  tmux->Resize(100, 30);
+  ASSERT_TRUE(tmux->WaitFor([&](const std::string& s) { return BlocksInCoverArea(s, 50) > large / 2; }, &screen))
+      << screen;
+  EXPECT_TRUE(Has(screen, "Device Kitchen")) << screen;
+}
+
+TEST_F(NowPlayingTmux, ASmallCoverBesideTheListsInWideWindowsOnly) {
+  {
+    auto tmux = std::make_unique<TmuxMelko>(account_.MelkoEnv(), "", 140, 30);
+    std::string screen;
+    ASSERT_TRUE(
+        tmux->WaitFor([&](const std::string& s) { return Has(s, "MELKO") && BlocksAtTheRight(s, 16) > 20; }, &screen))
+        << screen;
+    EXPECT_TRUE(FrameComplete(screen)) << screen;
+    // The Now playing screen has its own large cover, and back again the small one.
+    tmux->Keys("i");
+    ASSERT_TRUE(tmux->WaitFor([&](const std::string& s) { return BlocksInCoverArea(s, 50) > 20; }, &screen)) << screen;
+    tmux->Keys("Escape");
+    ASSERT_TRUE(tmux->WaitFor(
+        [&](const std::string& s) { return !Has(s, "Shuffle off") && BlocksAtTheRight(s, 16) > 20; }, &screen))
+        << screen;
+  }
+  for (const auto& [width, setting] : {std::pair{100, "auto"}, std::pair{140, "off"}}) {
+    account_.emu().ClearRequests();
+    auto env = account_.MelkoEnv();
+    env["MELKO_SMALL_COVER"] = setting;
+    auto tmux = std::make_unique<TmuxMelko>(env, "", width, 30);
+    std::string screen;
+    ASSERT_TRUE(tmux->WaitFor([&](const std::string& s) { return Has(s, "MELKO") && Has(s, first_); }, &screen))
+        << screen;
+    EXPECT_EQ(BlocksAtTheRight(screen, 20), 0) << width << " " << setting << "\n" << screen;
+    EXPECT_EQ(ImageRequests(account_.emu()), 0) << width << " " << setting;
+  }
 }
 
 TEST_F(NowPlayingTmux, ASecondStartDrawsTheCoverFromTheCacheWithNoImageRequest) {

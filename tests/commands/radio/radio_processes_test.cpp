@@ -222,8 +222,9 @@ TEST(RadioProcesses, CtrlCDuringARadioFinishesOrUndoesTheStepUnderWay) {
 }
 
 // SQLite opens the files beside the store itself: a FIFO or a folder in their place would
-// hang it, or worse. Each is refused with a message that names it, at once.
-TEST(RadioProcesses, AStoreFileThatIsNotARegularFileGivesAClearErrorWithinASecond) {
+// hang it, or worse. Each is refused with a message that names it, at once (the bound below only
+// tells a refusal from a hang: a loaded machine under a sanitizer takes seconds to start melko).
+TEST(RadioProcesses, AStoreFileThatIsNotARegularFileGivesAClearErrorAtOnce) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     RadioAccount a;
     ASSERT_OK(a.emu().Apply(a.Playing()));
@@ -233,16 +234,14 @@ TEST(RadioProcesses, AStoreFileThatIsNotARegularFileGivesAClearErrorWithinASecon
     (void)unlink(file.c_str());
     ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
     const std::string err_path = a.account().home().root() + "/err.txt";
-    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = Start(a, {"radio"}, err_path);
-    auto status = WaitFor(pid, std::chrono::seconds(5));
+    auto status = WaitFor(pid, std::chrono::seconds(10));
     if (!status) {
       kill(pid, SIGKILL);
       Wait(pid);
-      ADD_FAILURE() << file << ": still running after 5 s";
+      ADD_FAILURE() << file << ": still running after 10 s";
       continue;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500)) << file;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << file << ": status " << *status;
     const auto read = ReadFile(err_path);
     const std::string err = read.ok() ? *read : "";

@@ -91,5 +91,48 @@ TEST(OutsideNames, TheStatusJsonKeepsTheNamesEscaped) {
   }
 }
 
+// The other lines made of names: the queue (a track's and an episode's), the user's playlists,
+// and the follow mode's line.
+TEST(OutsideNames, TheQueueThePlaylistListAndTheFollowModeAreSafeToo) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"queue", {"queue"}, 3},
+      {"playlist list", {"playlist", "list"}, 1},
+      {"follow mode", {"nowplaying", "--follow"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmulatedAccount account;
+    auto world = Playing();
+    if (c.what == "playlist list") world.playlists = {{.name = kHostile, .tracks = 2}};
+    ASSERT_TRUE(account.emu().Apply(world).ok());
+    if (c.what == "queue") {
+      auto queue = FixtureJson("queue.json");
+      queue["currently_playing"]["name"] = kHostile;
+      for (auto& item : queue["queue"]) item["name"] = kHostile;
+      ServeOnce(account, "me/player/queue", queue.dump());
+    }
+    if (c.what == "follow mode") ServeOnce(account, "me/player", HostileState("playback_state_track.json").dump());
+    auto env = account.MelkoEnv();
+    env["MELKO"] = MELKO_BINARY;
+    std::string command = "\"$MELKO\"";
+    for (const auto& a : c.args) command += " " + a;
+    if (c.what == "follow mode") command = "timeout 20 " + command + " | head -n 1";
+    const auto run = testing::RunProcess({"bash", "-c", command}, env);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n')), c.lines) << run.out;
+    // The playlist list puts a tab between the name and the link; the name holds none.
+    std::string text = run.out;
+    if (c.what == "playlist list") text = text.substr(0, text.find('\t')) + "\n";
+    EXPECT_EQ(UnsafeIn(text), "") << run.out;
+    EXPECT_NE(run.out.find("line1"), std::string::npos) << "the rest of the name stays: " << run.out;
+    EXPECT_NE(run.out.find("evil"), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace melko::status_test
