@@ -145,13 +145,15 @@ TEST(TuiLibrary, GoToArtistAlbumThePlayingTrackAndSorting) {
     }
     return out;
   };
+  // A capture may catch the terminal halfway through drawing a frame: the rows are waited for too.
+  auto shows = [&](const std::string& title, const std::vector<std::string>& order) {
+    return tmux.WaitFor([&](const std::string& sc) { return Has(sc, title) && order_on_screen(sc) == order; }, &screen);
+  };
   tmux.Keys("o");
-  ASSERT_TRUE(tmux.WaitForText("by title", &screen)) << screen;
-  EXPECT_EQ(order_on_screen(screen), by_title) << screen;
+  EXPECT_TRUE(shows("by title", by_title)) << screen;
   tmux.Keys("O");
-  ASSERT_TRUE(tmux.WaitForText("by title, reversed", &screen)) << screen;
   std::vector<std::string> reversed(by_title.rbegin(), by_title.rend());
-  EXPECT_EQ(order_on_screen(screen), reversed) << screen;
+  EXPECT_TRUE(shows("by title, reversed", reversed)) << screen;
   tmux.Keys("o");
   ASSERT_TRUE(tmux.WaitForText("by artist", &screen)) << screen;
 }
@@ -210,6 +212,7 @@ TEST(TuiLibrary, PAddsTheTrackToAPlaylistPickedOrToANewPrivateOne) {
   EXPECT_FALSE(made->is_public);
   EXPECT_EQ(made->uris, std::vector<std::string>{road[2]});
   EXPECT_EQ(lib.Uris(lib.road_trip), road) << "the playlist P was pressed in is as it was";
+  ASSERT_TRUE(tmux.WaitForText("Road Trip · 6 tracks", &screen)) << screen;
 
   // Off a track row (the main menu), P takes the playing track, once it is known; the collaborative
   // playlist takes it.
