@@ -220,24 +220,22 @@ Json SearchKind(World& w, const std::string& kind, const Query& q, const PageReq
   };
   const auto& cat = w.catalogue;
   if (kind == "track") {
-    std::vector<const CatalogueTrack*> found;
-    for (const auto& t : cat.tracks()) {
-      const auto* album = cat.FindAlbum(t.album_id);
-      const std::string artists = Names(w, t.artist_ids);
-      const std::string text = ToLower(t.name) + " " + artists + ToLower(album->name);
-      const bool ok = WordsMatch(q, text) && FieldsMatch(q, [&](const std::string& f) -> std::optional<std::string> {
-                        if (f == "artist") return artists;
-                        if (f == "album") return ToLower(album->name);
-                        if (f == "track") return ToLower(t.name);
-                        if (f == "year") return album->release_date;
-                        if (f == "isrc") return ToLower(t.isrc);
-                        if (f == "genre") return Genres(*cat.FindArtist(t.artist_ids[0]));
-                        return std::nullopt;
-                      });
-      if (ok) found.push_back(&t);
+    // The most popular first: the catalogue keeps its tracks in that order beside their texts.
+    for (const std::size_t i : cat.tracks_by_popularity()) {
+      const CatalogueTrack& t = cat.tracks()[i];
+      const TrackSearchText& text = cat.track_texts()[i];
+      const bool ok =
+          WordsMatch(q, text.all) && FieldsMatch(q, [&](const std::string& f) -> std::optional<std::string> {
+            if (f == "artist") return text.artists;
+            if (f == "album") return text.album;
+            if (f == "track") return text.name;
+            if (f == "year") return cat.FindAlbum(t.album_id)->release_date;
+            if (f == "isrc") return ToLower(t.isrc);
+            if (f == "genre") return text.genres;
+            return std::nullopt;
+          });
+      if (ok) take([&] { return FullTrack(w, t); });
     }
-    std::stable_sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->popularity > b->popularity; });
-    for (const auto* t : found) take([&] { return FullTrack(w, *t); });
   } else if (kind == "album") {
     for (const auto& a : cat.albums()) {
       const std::string artists = Names(w, a.artist_ids);

@@ -1,9 +1,11 @@
 #include "emulator/catalogue.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <set>
 
+#include "emulator/http.hpp"
 #include "emulator/public_playlists.hpp"
 #include "emulator/random.hpp"
 
@@ -231,6 +233,25 @@ void Catalogue::Index() {
   for (std::size_t i = 0; i < albums_.size(); ++i) album_index_[albums_[i].id] = i;
   for (std::size_t i = 0; i < tracks_.size(); ++i) track_index_[tracks_[i].id] = i;
   for (std::size_t i = 0; i < playlists_.size(); ++i) playlist_index_[playlists_[i].id] = i;
+  track_texts_.clear();
+  track_texts_.reserve(tracks_.size());
+  for (const auto& t : tracks_) {
+    TrackSearchText text;
+    text.name = ToLower(t.name);
+    for (const auto& id : t.artist_ids) {
+      if (const auto* artist = FindArtist(id)) text.artists += ToLower(artist->name) + " ";
+    }
+    if (const auto* album = FindAlbum(t.album_id)) text.album = ToLower(album->name);
+    if (const auto* first = t.artist_ids.empty() ? nullptr : FindArtist(t.artist_ids[0])) {
+      for (const auto& g : first->genres) text.genres += g + " ";
+    }
+    text.all = text.name + " " + text.artists + text.album;
+    track_texts_.push_back(std::move(text));
+  }
+  tracks_by_popularity_.resize(tracks_.size());
+  for (std::size_t i = 0; i < tracks_.size(); ++i) tracks_by_popularity_[i] = i;
+  std::stable_sort(tracks_by_popularity_.begin(), tracks_by_popularity_.end(),
+                   [&](std::size_t a, std::size_t b) { return tracks_[a].popularity > tracks_[b].popularity; });
 }
 
 std::vector<std::string> CataloguePlaylist::TrackIds() const {

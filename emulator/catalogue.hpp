@@ -65,6 +65,16 @@ struct CataloguePlaylist {
   std::vector<std::string> TrackIds() const;
 };
 
+// What track search compares a query with, in lower case: made once per catalogue, so that a
+// search reads through strings instead of building them.
+struct TrackSearchText {
+  std::string name;
+  std::string artists;  // every artist's name followed by a space
+  std::string album;
+  std::string genres;  // the first artist's genres, each followed by a space
+  std::string all;     // name, artists and album as free text matches them
+};
+
 class Catalogue {
  public:
   // The standard catalogue (about 4,500 tracks).
@@ -97,6 +107,11 @@ class Catalogue {
   // The genres next to `genre` (never itself); empty for an unknown genre.
   const std::vector<std::string>& Neighbours(const std::string& genre) const;
 
+  // The search text of tracks()[i].
+  const std::vector<TrackSearchText>& track_texts() const { return track_texts_; }
+  // Indices into tracks(), the most popular first (ties in catalogue order).
+  const std::vector<std::size_t>& tracks_by_popularity() const { return tracks_by_popularity_; }
+
   // nullptr when the id is unknown.
   const CatalogueArtist* FindArtist(const std::string& id) const;
   const CatalogueAlbum* FindAlbum(const std::string& id) const;
@@ -115,6 +130,8 @@ class Catalogue {
   std::vector<std::string> genres_;
   std::map<std::string, std::vector<std::string>> neighbours_;
   std::unordered_map<std::string, std::size_t> artist_index_, album_index_, track_index_, playlist_index_;
+  std::vector<TrackSearchText> track_texts_;
+  std::vector<std::size_t> tracks_by_popularity_;
 };
 
 // True for a 22-character base-62 id.

@@ -159,6 +159,11 @@ Status Build(Commands& c, gctx::Context& ctx, const Start& start);
 // playlist was not given.
 Status AddAndRecord(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio, const std::vector<std::string>& ids);
 
+// What melko's own recommendations gathered for this radio and did not place, and where the
+// radio began, kept in its store for the refills. Losing them costs a refill only requests: a
+// failure is not reported.
+void KeepCandidates(Commands& c, const RadioPlaylist& radio);
+
 Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack& track, std::int64_t position_ms);
 Status GivenList(Commands& c, gctx::Context& ctx, const std::vector<std::string>& seed_ids, const std::string& name);
 

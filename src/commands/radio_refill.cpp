@@ -151,7 +151,15 @@ melko::Status Commands::RefillRadio(gctx::Context& ctx) {
       std::vector<recommend::Candidate> candidates;
       candidates.reserve(kept->size());
       for (auto& k : *kept) candidates.push_back({.id = std::move(k.id), .artists = std::move(k.artists)});
-      Recommender().Adopt(candidates, *placed);
+      recommend::Origin origin;
+      if (auto began = radio_playlist.store->Origin(); began) {
+        origin = {.tracks = std::move(began->tracks),
+                  .artists = std::move(began->artists),
+                  .albums = std::move(began->albums),
+                  .searched = std::move(began->searched),
+                  .genre_totals = std::move(began->genre_totals)};
+      }
+      Recommender().Adopt(candidates, *placed, origin);
     }
   }
 
@@ -180,7 +188,10 @@ melko::Status Commands::RefillRadio(gctx::Context& ctx) {
   if (auto repeat = spotify::PlayerRepeat(Client(), ctx, "context"); !repeat)
     return Error::Wrap("repeat: %w", repeat.error());
 
-  return TopUp(*this, ctx, radio_playlist, candidates, queue, missing - static_cast<std::int64_t>(queue.size()));
+  melko::Status topped =
+      TopUp(*this, ctx, radio_playlist, candidates, queue, missing - static_cast<std::int64_t>(queue.size()));
+  radio::KeepCandidates(*this, radio_playlist);  // what this refill found serves the next
+  return topped;
 }
 
 }  // namespace melko::commands

@@ -30,6 +30,9 @@ Result<Replacement> Replacement::Begin(Commands& c, gctx::Context& ctx) {
   auto old = Recorded(c);
   if (!old) return old.error();
   r.old_ = std::move(*old);
+  // The pending record names the user: asked now, while the first list is being made, the
+  // create does not wait for it. A failure here is met again, and reported, by the create.
+  (void)c.User();
   return r;
 }
 

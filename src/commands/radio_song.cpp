@@ -121,17 +121,6 @@ Status AddFollowUps(Commands& c, gctx::Context& ctx, const RadioPlaylist& radio,
   return {};
 }
 
-// What melko's own recommendations gathered for this radio and did not place, kept in its
-// store for the refill. Losing them costs a refill only requests: a failure is not reported.
-void KeepCandidates(Commands& c, const RadioPlaylist& radio) {
-  const auto gathered = c.Recommender().Candidates();
-  if (gathered.empty()) return;
-  std::vector<KeptCandidate> kept;
-  kept.reserve(gathered.size());
-  for (const auto& g : gathered) kept.push_back({.id = g.id, .artists = g.artists});
-  (void)radio.store->KeepCandidates(kept);
-}
-
 // The first error of `statuses`, or success.
 Status FirstFailure(std::initializer_list<const Status*> statuses) {
   for (const Status* s : statuses) {
@@ -141,6 +130,20 @@ Status FirstFailure(std::initializer_list<const Status*> statuses) {
 }
 
 }  // namespace
+
+void KeepCandidates(Commands& c, const RadioPlaylist& radio) {
+  const auto gathered = c.Recommender().Candidates();
+  if (gathered.empty()) return;
+  std::vector<KeptCandidate> kept;
+  kept.reserve(gathered.size());
+  for (const auto& g : gathered) kept.push_back({.id = g.id, .artists = g.artists});
+  const auto origin = c.Recommender().RadioOrigin();
+  (void)radio.store->KeepCandidates(kept, {.tracks = origin.tracks,
+                                           .artists = origin.artists,
+                                           .albums = origin.albums,
+                                           .searched = origin.searched,
+                                           .genre_totals = origin.genre_totals});
+}
 
 // The road of every new radio. Requests that do not wait for one another go out together:
 // the first list while the old radio is set aside; the follow-up lists and the pause while

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,11 @@ constexpr const char* kCreateCandidates =
     "CREATE TABLE IF NOT EXISTS candidates (rank INTEGER PRIMARY KEY, id string NOT NULL, artists string NOT NULL)";
 constexpr const char* kInsertCandidate = "INSERT INTO candidates (rank, id, artists) VALUES (?, ?, ?)";
 constexpr const char* kSelectCandidates = "SELECT id, artists FROM candidates ORDER BY rank";
+constexpr const char* kDropOrigin = "DROP TABLE IF EXISTS origin";
+constexpr const char* kCreateOrigin =
+    "CREATE TABLE IF NOT EXISTS origin (position INTEGER PRIMARY KEY, kind string NOT NULL, id string NOT NULL)";
+constexpr const char* kInsertOrigin = "INSERT INTO origin (position, kind, id) VALUES (?, ?, ?)";
+constexpr const char* kSelectOrigin = "SELECT kind, id FROM origin ORDER BY position";
 
 // Another melko process (the interface and a shell refill) may hold the file for a moment.
 constexpr int kBusyTimeoutMs = 5000;
@@ -148,6 +154,7 @@ Status SeenTracks::DropTable() {
     insert_.reset();
     db_.exec(kDrop);
     db_.exec(kDropCandidates);
+    db_.exec(kDropOrigin);
     return {};
   } catch (const std::exception& e) {
     return StoreError(path_, e);
@@ -202,11 +209,33 @@ Status SeenTracks::RecordAll(const std::vector<std::string>& track_ids) {
   }
 }
 
-Status SeenTracks::KeepCandidates(const std::vector<KeptCandidate>& candidates) {
+Status SeenTracks::KeepCandidates(const std::vector<KeptCandidate>& candidates, const KeptOrigin& origin) {
   try {
     SQLite::Transaction transaction(db_);
     db_.exec(kDropCandidates);
     db_.exec(kCreateCandidates);
+    db_.exec(kDropOrigin);
+    db_.exec(kCreateOrigin);
+    {
+      SQLite::Statement insert(db_, kInsertOrigin);
+      std::int64_t position = 0;
+      std::vector<std::string> totals;  // "<total> <genre>"
+      for (const auto& [genre, total] : origin.genre_totals) totals.push_back(std::to_string(total) + " " + genre);
+      const std::pair<const char*, const std::vector<std::string>*> lists[] = {{"track", &origin.tracks},
+                                                                               {"artist", &origin.artists},
+                                                                               {"album", &origin.albums},
+                                                                               {"searched", &origin.searched},
+                                                                               {"genre_total", &totals}};
+      for (const auto& [kind, list] : lists) {
+        for (const auto& id : *list) {
+          insert.bind(1, position++);
+          insert.bind(2, kind);
+          insert.bind(3, id);
+          insert.exec();
+          insert.reset();
+        }
+      }
+    }
     SQLite::Statement insert(db_, kInsertCandidate);
     std::int64_t rank = 0;
     for (const auto& c : candidates) {
@@ -240,6 +269,35 @@ Result<std::vector<KeptCandidate>> SeenTracks::Candidates() {
         at = comma + 1;
       }
       if (!c.id.empty()) out.push_back(std::move(c));
+    }
+    return out;
+  } catch (const std::exception& e) {
+    return StoreError(path_, e);
+  }
+}
+
+Result<KeptOrigin> SeenTracks::Origin() {
+  try {
+    KeptOrigin out;
+    if (!db_.tableExists("origin")) return out;
+    SQLite::Statement select(db_, kSelectOrigin);
+    while (select.executeStep()) {
+      const std::string kind = select.getColumn(0).getString();
+      std::string id = select.getColumn(1).getString();
+      if (id.empty()) continue;
+      if (kind == "track") out.tracks.push_back(std::move(id));
+      if (kind == "artist") out.artists.push_back(std::move(id));
+      if (kind == "album") out.albums.push_back(std::move(id));
+      if (kind == "searched") out.searched.push_back(std::move(id));
+      if (kind == "genre_total") {
+        const std::size_t space = id.find(' ');
+        const std::string number = id.substr(0, space);
+        if (space == std::string::npos || number.empty() || number.size() > 9 ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+          continue;  // not one melko wrote
+        }
+        out.genre_totals[id.substr(space + 1)] = std::stoi(number);
+      }
     }
     return out;
   } catch (const std::exception& e) {

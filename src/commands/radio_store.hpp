@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +21,16 @@ struct KeptCandidate {
   std::vector<std::string> artists;
 };
 
+// Where the radio began: the seed tracks of its first list and their artists, main ones first;
+// and the albums it found and left for its refills to read.
+struct KeptOrigin {
+  std::vector<std::string> tracks;
+  std::vector<std::string> artists;
+  std::vector<std::string> albums;
+  std::vector<std::string> searched;        // the searches sent for it
+  std::map<std::string, int> genre_totals;  // tracks of each of its genres
+};
+
 class SeenTracks {
  public:
   // Opens the database file at `path`, creating the file (not its folder) when missing.
@@ -34,7 +45,7 @@ class SeenTracks {
   SeenTracks& operator=(const SeenTracks&) = delete;
   ~SeenTracks();
 
-  // DROP TABLE IF EXISTS radio, and the radio's kept candidates with it.
+  // DROP TABLE IF EXISTS radio, and the radio's kept candidates and origin with it.
   Status DropTable();
   // CREATE TABLE IF NOT EXISTS radio (id string PRIMARY KEY).
   Status CreateTable();
@@ -51,8 +62,11 @@ class SeenTracks {
   // The candidates the radio gathered, best first, in a table of their own (`candidates`)
   // beside `radio`, replacing those kept before, all of them or none. A store written by an
   // older melko has no such table and keeps none; an older melko leaves the table alone.
-  Status KeepCandidates(const std::vector<KeptCandidate>& candidates);
+  // Where the radio began is kept with them (table `origin`).
+  Status KeepCandidates(const std::vector<KeptCandidate>& candidates, const KeptOrigin& origin = {});
   Result<std::vector<KeptCandidate>> Candidates();
+  // Empty when none was kept.
+  Result<KeptOrigin> Origin();
 
   const std::string& path() const { return path_; }
 

@@ -10,6 +10,14 @@ void Findings::Keep(const spotify::Track& track) {
       if (a.id && !a.id->empty()) ids.push_back(*a.id);
     }
   }
+  // A record known only by its id and artists (a candidate a radio kept) gives way to the
+  // service's, which says more (its album, for one).
+  const auto known = tracks.find(*track.id);
+  if (known != tracks.end() && !known->second.album && track.album) {
+    known->second = track;
+    artists[*track.id] = std::move(ids);
+    return;
+  }
   artists.try_emplace(*track.id, std::move(ids));
   tracks.try_emplace(*track.id, track);
 }

@@ -29,6 +29,7 @@ struct Findings {
   std::map<std::string, std::vector<std::string>> album_tracks;  // an album's tracks in order
   std::vector<std::string> genre_tracks;                         // found by genre, in search order
   std::vector<std::string> genre_albums;                         // read for the genre's tracks, in order
+  std::map<std::string, int> genre_totals;                       // tracks the service holds of a genre
   std::set<std::string> searched;                                // every search sent: its query and offset
   std::optional<std::vector<std::string>> top_tracks;            // once asked for
   std::optional<bool> album_batch;                               // whether albums?ids= is served

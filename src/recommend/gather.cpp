@@ -29,6 +29,8 @@ constexpr std::size_t kArtistsRead = 50;       // what one batch artist request 
 constexpr std::size_t kArtistsLookedUp = 150;  // the playlists' tracks whose artists' genres are asked
 constexpr std::size_t kArtistAlbumsPage = 10;
 constexpr int kTopTracks = 50;
+constexpr int kDeepestOffset = 990;  // search pages end at 1,000 results
+constexpr int kSpreadParts = 8;
 constexpr const char* kOwnGroups = "album,single";
 
 // Runs every task on the workers and returns once all of them have finished. Each task
@@ -80,7 +82,10 @@ class Queries {
  public:
   explicit Queries(Findings& pool) : pool_(pool) {}
   bool Ask(const std::string& text, int offset, const std::string& phrase) {
-    if (text.empty() || !pool_.searched.insert(Lower(text) + "#" + std::to_string(offset)).second) return false;
+    // A name the source does not know leaves nothing to search for: the service refuses a blank query.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }))
+      return false;
+    if (!pool_.searched.insert(Lower(text) + "#" + std::to_string(offset)).second) return false;
     list.push_back({text, offset, phrase});
     return true;
   }
@@ -156,9 +161,12 @@ std::optional<int> SeedYear(const spotify::Seeds& seeds, const Findings& pool) {
 
 std::string GenreQuery(const std::string& genre) { return "genre:\"" + genre + "\""; }
 
-// Keeps the tracks a track search found as the genre's own, in the order found.
-void KeepGenreTracks(const std::optional<spotify::SearchResult>& result, Findings& pool) {
+// Keeps the tracks a track search found as the genre's own, in the order found, and how many
+// the genre holds (`genre`: the search's genre, empty for one within some years).
+void KeepGenreTracks(const std::optional<spotify::SearchResult>& result, Findings& pool,
+                     const std::string& genre = "") {
   if (!result || !result->tracks) return;
+  if (!genre.empty()) pool.genre_totals[genre] = static_cast<int>(result->tracks->total);
   for (const auto& t : result->tracks->items) {
     if (!t.id || t.id->empty()) continue;
     pool.Keep(t);
@@ -452,7 +460,11 @@ void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int
   std::vector<std::optional<spotify::SearchResult>> playlist_found;
   for (std::size_t i = 0; i < by_genre.list.size(); ++i) {
     if (is_track_search[i]) {
-      KeepGenreTracks(genre_found[i], pool);
+      std::string genre;  // that of a search over the whole genre, whose total says how far it goes
+      for (const auto& name : genres) {
+        if (by_genre.list[i].text == GenreQuery(name)) genre = name;
+      }
+      KeepGenreTracks(genre_found[i], pool, genre);
     } else {
       playlist_queries.push_back(by_genre.list[i]);
       playlist_found.push_back(std::move(genre_found[i]));
@@ -498,15 +510,80 @@ void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int
   TakeArtists(artist_batch, pool);
 }
 
-void GatherMore(Gathering& g, const spotify::Seeds& seeds, Findings& pool, const std::vector<std::string>& wanted) {
-  const auto artists = SeedArtists(seeds, pool);
-  const auto genres = GenresOf(artists, pool);
-  // Further pages of the genres' tracks, then the albums of what they and `wanted` name.
+std::vector<int> SpreadOffsets(int total) {
+  const int reach = std::min(total, kDeepestOffset + kSearchPage);
+  std::vector<int> out;
+  // The middle first, then the quarters, then the eighths: a few searches already span it.
+  for (const int part : {4, 2, 6, 1, 3, 5, 7}) {
+    const int offset = reach * part / kSpreadParts / kSearchPage * kSearchPage;
+    if (offset > 0 && offset <= kDeepestOffset && std::find(out.begin(), out.end(), offset) == out.end())
+      out.push_back(offset);
+  }
+  return out;
+}
+
+void LearnGenres(Gathering& g, const std::vector<std::string>& artists, Findings& pool) {
+  std::vector<std::string> unknown;
+  for (const auto& a : artists) {
+    if (pool.artist_genres.count(a) == 0 && unknown.size() < kArtistsRead) unknown.push_back(a);
+  }
+  if (unknown.empty()) return;
+  auto batch = g.budget.Spend([&] { return spotify::GetArtists(g.client, g.ctx, unknown); });
+  if (batch) TakeArtists(std::optional(std::move(*batch)), pool);
+}
+
+void GatherMore(Gathering& g, const std::vector<std::string>& genres, Findings& pool,
+                const std::vector<std::string>& wanted) {
+  // Pages of the genres' tracks spread over all each holds, the first genre's first; then
+  // the albums of what they and `wanted` name, one per artist before a second of any.
+  // Searches find artists, album batches read them: as many searches as the albums known
+  // already leave requests for, at most two in three, at least one.
+  std::vector<std::string> albums;
+  for (const auto& a : wanted) {
+    if (pool.album_tracks.count(a) == 0 && std::find(albums.begin(), albums.end(), a) == albums.end())
+      albums.push_back(a);
+  }
+  albums = GenreAlbums(pool, albums);
+  const int budget = g.budget.left();
+  const int known_batches = static_cast<int>((albums.size() + kAlbumsRead - 1) / kAlbumsRead);
+  const int searches = std::clamp(budget - known_batches, 1, std::max(1, 2 * budget / 3));
   Queries more(pool);
-  for (std::size_t i = 0; i < genres.size() && i < kGenresSearched; ++i) {
-    for (int page = 0; page < 4 && more.list.size() < 3; ++page) {
-      more.Ask(GenreQuery(genres[i]), page * kSearchPage, "");
+  std::vector<std::string> genre_of;
+  int sent = 0;
+  {
+    // A genre no page was read of yet in this process: its first page says how far it goes.
+    Queries first(pool);
+    for (std::size_t i = 0; i < genres.size() && i < kGenresSearched; ++i) {
+      if (pool.genre_totals.count(genres[i]) == 0 && sent + 1 < searches && first.Ask(GenreQuery(genres[i]), 0, "")) {
+        genre_of.push_back(genres[i]);
+        ++sent;
+      }
     }
+    std::vector<std::optional<spotify::SearchResult>> found(first.list.size());
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < first.list.size(); ++i) tasks.push_back(SearchFor(g, first.list[i], "track", found[i]));
+    RunAll(g, tasks);
+    for (std::size_t i = 0; i < found.size(); ++i) KeepGenreTracks(found[i], pool, genre_of[i]);
+    genre_of.clear();
+  }
+  std::vector<std::vector<int>> offsets;
+  for (std::size_t i = 0; i < genres.size() && i < kGenresSearched; ++i) {
+    const auto total = pool.genre_totals.find(genres[i]);
+    offsets.push_back(total == pool.genre_totals.end() ? std::vector<int>{} : SpreadOffsets(total->second));
+  }
+  const int spread = searches - sent;
+  for (std::size_t round = 0; static_cast<int>(more.list.size()) < spread; ++round) {
+    bool any = false;
+    for (std::size_t i = 0; i < offsets.size() && static_cast<int>(more.list.size()) < spread; ++i) {
+      // The first genre takes two pages for every one of the others.
+      for (std::size_t k = 0; k < (i == 0 ? 2u : 1u); ++k) {
+        const std::size_t at = i == 0 ? 2 * round + k : round;
+        if (at >= offsets[i].size() || static_cast<int>(more.list.size()) >= spread) continue;
+        any = true;
+        if (more.Ask(GenreQuery(genres[i]), offsets[i][at], "")) genre_of.push_back(genres[i]);
+      }
+    }
+    if (!any) break;
   }
   std::vector<std::optional<spotify::SearchResult>> found(more.list.size());
   {
@@ -514,14 +591,18 @@ void GatherMore(Gathering& g, const spotify::Seeds& seeds, Findings& pool, const
     for (std::size_t i = 0; i < more.list.size(); ++i) tasks.push_back(SearchFor(g, more.list[i], "track", found[i]));
     RunAll(g, tasks);
   }
-  for (const auto& f : found) KeepGenreTracks(f, pool);
+  for (std::size_t i = 0; i < found.size(); ++i) KeepGenreTracks(found[i], pool, genre_of[i]);
+  albums = GenreAlbums(pool, albums);
+  ReadAlbumBatches(g, albums, pool);
+}
+
+void ReadAlbumBatches(Gathering& g, const std::vector<std::string>& wanted, Findings& pool) {
+  if (!pool.album_batch.value_or(true)) return;
   std::vector<std::string> albums;
   for (const auto& a : wanted) {
     if (pool.album_tracks.count(a) == 0 && std::find(albums.begin(), albums.end(), a) == albums.end())
       albums.push_back(a);
   }
-  albums = GenreAlbums(pool, albums);
-  if (!pool.album_batch.value_or(true)) return;
   std::vector<std::vector<std::string>> batches;
   const std::size_t most = static_cast<std::size_t>(std::max(0, g.budget.left()));
   for (std::size_t i = 0; i < albums.size() && batches.size() < most; i += kAlbumsRead) {

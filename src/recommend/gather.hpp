@@ -47,9 +47,21 @@ bool HoldsWords(const std::string& text, const std::string& phrase);
 // Null entries and Spotify's own playlists are passed over; a read that fails is left out.
 void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int reserve);
 
-// Further pages of the seeds' genres and the albums of more of the artists found there, for
-// the later lists of a radio whose first gathering falls short.
-void GatherMore(Gathering& g, const spotify::Seeds& seeds, Findings& pool, const std::vector<std::string>& albums);
+// Offsets of further pages of a genre of `total` tracks, spread over as much of it as search
+// reaches: the less played of its artists as well as the most played.
+std::vector<int> SpreadOffsets(int total);
+
+// The genres of those of `artists` whose genres are not known yet, in one batch request.
+void LearnGenres(Gathering& g, const std::vector<std::string>& artists, Findings& pool);
+
+// Further pages of `genres`' tracks, spread over each genre, and with what is left of the
+// budget the albums of `albums` and of the artists those pages found, for the later lists of
+// a radio and for its refill.
+void GatherMore(Gathering& g, const std::vector<std::string>& genres, Findings& pool,
+                const std::vector<std::string>& albums);
+
+// `albums` (not read yet) in batches of 20, as many batches as the budget leaves, all at once.
+void ReadAlbumBatches(Gathering& g, const std::vector<std::string>& albums, Findings& pool);
 
 // The albums of `artists` and their tracks: in one batch request where the service serves
 // it, else album by album.

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::size_t kTopUpArtists = 2;
 constexpr std::size_t kKeptCandidates = 2000;
-constexpr std::size_t kMoreAlbums = 60;  // albums of the candidates a later gathering reads
+constexpr std::size_t kMoreAlbums = 160;  // albums of the candidates a later gathering reads
+constexpr std::size_t kKeptAlbums = 200;  // albums a radio keeps for its refills
 
 void Append(std::vector<std::string>& into, const std::vector<std::string>& more) {
   into.insert(into.end(), more.begin(), more.end());
@@ -185,13 +186,12 @@ std::vector<std::string> Source::ranked(const SeedSet& seeds, const std::vector<
 
 std::vector<std::string> Source::pick(const spotify::Seeds& seeds, std::size_t limit) const {
   const ArtistsOf artists_of = [this](const std::string& id) { return pool_.ArtistsOf(id); };
-  std::vector<std::string> order;
+  std::vector<std::string> order = kept_;
   if (origin_) {
     // Later lists stay with the seeds of the first: its candidates in order, whatever the
     // later seed, so that a radio does not drift away from where it began.
-    order = ranked(*origin_, origin_artists_);
+    Append(order, ranked(*origin_, origin_artists_));
   } else {
-    Append(order, kept_);
     const std::vector<std::string> artists = SeedArtists(seeds, pool_);
     Append(order,
            ranked({.tracks = {seeds.tracks.begin(), seeds.tracks.end()}, .artists = {artists.begin(), artists.end()}},
@@ -219,7 +219,9 @@ std::vector<Candidate> Source::Candidates() const {
   std::vector<Candidate> out;
   if (!own_ || !origin_) return out;
   std::set<std::string> had;
-  for (const auto& id : ranked(*origin_, origin_artists_)) {
+  std::vector<std::string> order = kept_;
+  Append(order, ranked(*origin_, origin_artists_));
+  for (const auto& id : order) {
     if (out.size() == kKeptCandidates) break;
     if (origin_->tracks.count(id) > 0 || !had.insert(id).second) continue;
     const auto* artists = pool_.ArtistsOf(id);
@@ -228,8 +230,56 @@ std::vector<Candidate> Source::Candidates() const {
   return out;
 }
 
-void Source::Adopt(const std::vector<Candidate>& kept, const std::set<std::string>& placed) {
+std::vector<std::string> Source::albumsToRead(std::size_t most) const {
+  const auto genre_list = GenresOf(origin_artists_, pool_);
+  const std::set<std::string> genres(genre_list.begin(), genre_list.end());
+  std::vector<std::string> firsts, seconds;
+  std::set<std::string> artists_had;
+  auto unread = [&](const std::string& album) {
+    return pool_.album_tracks.count(album) == 0 && std::find(firsts.begin(), firsts.end(), album) == firsts.end() &&
+           std::find(seconds.begin(), seconds.end(), album) == seconds.end();
+  };
+  auto consider = [&](const std::string& id) {
+    const auto album = pool_.AlbumOf(id);
+    const auto* artists = pool_.ArtistsOf(id);
+    if (!album || artists == nullptr || artists->empty() || !unread(*album)) return;
+    (artists_had.insert(artists->front()).second ? firsts : seconds).push_back(*album);
+  };
+  if (origin_) {
+    for (const auto& id : ranked(*origin_, origin_artists_)) {
+      if (KinOf(pool_.ArtistsOf(id), genres, pool_) == Kin::Near) consider(id);
+    }
+  }
+  for (const auto& id : pool_.genre_tracks) consider(id);
+  for (const auto& id : kept_albums_) {
+    if (unread(id)) seconds.push_back(id);
+  }
+  Append(firsts, seconds);
+  if (firsts.size() > most) firsts.resize(most);
+  return firsts;
+}
+
+Origin Source::RadioOrigin() const {
   std::lock_guard lock(mu_);
+  if (!own_ || !origin_) return {};
+  return {.tracks = {origin_->tracks.begin(), origin_->tracks.end()},
+          .artists = origin_artists_,
+          .albums = albumsToRead(kKeptAlbums),
+          .searched = {pool_.searched.begin(), pool_.searched.end()},
+          .genre_totals = pool_.genre_totals};
+}
+
+void Source::Adopt(const std::vector<Candidate>& kept, const std::set<std::string>& placed, const Origin& origin) {
+  std::lock_guard lock(mu_);
+  adopted_ = true;
+  kept_albums_ = origin.albums;
+  pool_.searched.insert(origin.searched.begin(), origin.searched.end());
+  for (const auto& [genre, total] : origin.genre_totals) pool_.genre_totals.emplace(genre, total);
+  if (!origin.artists.empty() && !origin_) {
+    origin_artists_ = origin.artists;
+    origin_ = SeedSet{.tracks = {origin.tracks.begin(), origin.tracks.end()},
+                      .artists = {origin.artists.begin(), origin.artists.end()}};
+  }
   for (const auto& c : kept) {
     if (c.id.empty()) continue;
     spotify::Track track;
@@ -257,13 +307,28 @@ Result<spotify::Recommendations> Source::own(const spotify::Client& client, cons
   std::vector<std::string> list = pick(seeds, limit);
   // Candidates a radio kept serve a list they fill at least half of: its refill takes what it
   // lacks and comes back for more.
-  const bool from_gathered = list.size() >= limit || (!kept_.empty() && !origin_ && list.size() * 2 >= limit);
+  const bool from_gathered = list.size() >= limit || (adopted_ && list.size() * 2 >= limit);
   int sent = 0;
+  // A refill tops up from what its radio began with; with nothing to go on (a store of an
+  // older melko, seeds of unknown artists) it gathers as a first list does.
+  const bool refill = adopted_ && !gathered_ && !(origin_ ? origin_artists_ : SeedArtists(seeds, pool_)).empty();
   if (!from_gathered && (!gathered_ || !gathered_more_)) {
-    const bool first = !gathered_;
-    Budget budget(first ? kFirstListRequests : kLaterListRequests);
+    const bool first = !gathered_ && !refill;
+    Budget budget(first ? kFirstListRequests : refill ? kRefillRequests : std::max(0, kRadioRequests - first_sent_));
     Gathering g{.client = client, .ctx = ctx, .workers = workers_, .budget = budget};
-    if (first) {
+    if (refill) {
+      gathered_ = true;
+      gathered_more_ = true;
+      if (!kept_albums_.empty()) {
+        // The albums the radio found and left for later.
+        ReadAlbumBatches(g, kept_albums_, pool_);
+      } else {
+        const auto artists = origin_ ? origin_artists_ : SeedArtists(seeds, pool_);
+        LearnGenres(g, artists, pool_);
+        GatherMore(g, GenresOf(artists, pool_), pool_, {});
+      }
+      list = pick(seeds, limit);
+    } else if (first) {
       gathered_ = true;
       LearnSeeds(g, seeds, pool_);
       GatherAround(g, seeds, pool_, 0);
@@ -278,25 +343,12 @@ Result<spotify::Recommendations> Source::own(const spotify::Client& client, cons
         ReadTopTracks(g, pool_);
         list = pick(seeds, limit);
       }
+      first_sent_ = budget.sent();
     } else {
       gathered_more_ = true;
-      // The albums of the candidates by artists of the seeds' genres not read yet.
-      const SeedSet& base = origin_ ? *origin_ : SeedSet{};
       const auto genre_list = GenresOf(origin_artists_, pool_);
-      const std::set<std::string> genres(genre_list.begin(), genre_list.end());
-      std::vector<std::string> albums;
-      for (const auto& id : ranked(base, origin_artists_)) {
-        if (albums.size() == kMoreAlbums) break;
-        if (KinOf(pool_.ArtistsOf(id), genres, pool_) != Kin::Near) continue;
-        const auto album = pool_.AlbumOf(id);
-        if (album && pool_.album_tracks.count(*album) == 0 &&
-            std::find(albums.begin(), albums.end(), *album) == albums.end()) {
-          albums.push_back(*album);
-        }
-      }
-      const spotify::Seeds origin_seeds{.tracks = {base.tracks.begin(), base.tracks.end()},
-                                        .artists = {base.artists.begin(), base.artists.end()}};
-      GatherMore(g, origin_ ? origin_seeds : seeds, pool_, albums);
+      GatherMore(g, origin_ ? genre_list : GenresOf(SeedArtists(seeds, pool_), pool_), pool_,
+                 albumsToRead(kMoreAlbums));
       list = pick(seeds, limit);
     }
     sent = budget.sent();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -33,7 +34,10 @@ inline constexpr std::chrono::hours kNoRecommendationsLifetime{6};
 // Requests one list may cost when nothing was gathered before in this process, and when the
 // candidates gathered already fall short (once per process); and how many are in flight at once.
 inline constexpr int kFirstListRequests = 25;
-inline constexpr int kLaterListRequests = 8;
+// What the gatherings of one radio may cost in all: the later lists of the radio have what
+// the first left. And what a refill may spend on gathering when its radio kept candidates.
+inline constexpr int kRadioRequests = 32;
+inline constexpr int kRefillRequests = 6;
 inline constexpr std::size_t kRequestsInFlight = 8;
 
 // A track gathered for a radio and its artists: what a radio keeps so that its refill can draw
@@ -41,6 +45,17 @@ inline constexpr std::size_t kRequestsInFlight = 8;
 struct Candidate {
   std::string id;
   std::vector<std::string> artists;
+};
+
+// Where a radio began: the seeds of its first list and their artists, the main ones first.
+// And, for its refills, the albums of its genres' artists it found and did not read yet, the
+// searches it sent (so that a refill asks for other pages) and how many tracks each genre holds.
+struct Origin {
+  std::vector<std::string> tracks;
+  std::vector<std::string> artists;
+  std::vector<std::string> albums;
+  std::vector<std::string> searched;
+  std::map<std::string, int> genre_totals;
 };
 
 class Source {
@@ -56,9 +71,14 @@ class Source {
   // The candidates of the radio that the first list of this process began, best first, with
   // those handed out already; empty when the lists came from the service.
   std::vector<Candidate> Candidates() const;
+  // The seeds of that first list and the albums to read next; empty when the lists came
+  // from the service.
+  Origin RadioOrigin() const;
   // Candidates a radio kept, for the lists that top it up: they come first, without those
   // in `placed` (the radio's tracks so far), whose artists count towards the artist cap.
-  void Adopt(const std::vector<Candidate>& kept, const std::set<std::string>& placed);
+  // When they run short, a gathering of at most kRefillRequests stays near `origin` (where
+  // one was kept; else near the seeds of the list asked for).
+  void Adopt(const std::vector<Candidate>& kept, const std::set<std::string>& placed, const Origin& origin = {});
 
  private:
   Result<spotify::Recommendations> own(const spotify::Client& client, const gctx::Context& ctx,
@@ -70,6 +90,9 @@ class Source {
   // genres, the genres' own tracks, then the rest; the user's top tracks only where they
   // relate to the seeds.
   std::vector<std::string> ranked(const SeedSet& seeds, const std::vector<std::string>& seed_artists) const;
+  // The albums of the candidates by artists of the first list's genres and of the genre's
+  // own tracks, not read yet: one of every artist before a second of any, at most `most`.
+  std::vector<std::string> albumsToRead(std::size_t most) const;
   // What a 404 of the service's recommendations teaches the later processes.
   void learnNotFound(const gctx::Context& ctx);
 
@@ -83,8 +106,11 @@ class Source {
   std::set<std::string> handed_out_;
   ArtistTally tally_;  // the artists of the radio's tracks so far
   bool gathered_more_ = false;
-  std::vector<std::string> kept_;  // adopted candidates, best first
-  std::set<std::string> placed_;   // the adopted radio's tracks
+  int first_sent_ = 0;                    // requests of the first gathering
+  bool adopted_ = false;                  // this process tops up a radio that kept its candidates
+  std::vector<std::string> kept_;         // adopted candidates, best first
+  std::vector<std::string> kept_albums_;  // the adopted radio's albums to read next
+  std::set<std::string> placed_;          // the adopted radio's tracks
   // Its own threads, not the commands' pool: a radio asks for its list from a task on that pool,
   // and waits there for these requests. They live as long as the source, so each keeps its
   // connection from one gathering to the next.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "emulator/emulator.hpp"
+#include "recommend/gather.hpp"
 #include "spotify/capped_pages.hpp"
 #include "support/emulated_account.hpp"
 
@@ -386,6 +387,23 @@ TEST_F(SourceTest, TheArtistCapHoldsOverTheWholeRadio) {
     }
     for (const auto& [artist, n] : count) EXPECT_LE(n, window / 10) << artist << " in the first " << window;
   }
+}
+
+// Further pages of a genre spread over as much of it as search reaches, the middle first, in
+// whole pages, never the first page (read already) and never past the last that search serves.
+TEST(SpreadOffsets, SpanTheGenreMiddleFirst) {
+  const struct {
+    int total;
+    std::vector<int> offsets;
+  } cases[] = {
+      {0, {}},
+      {9, {}},
+      {80, {40, 20, 60, 10, 30, 50, 70}},
+      {130, {60, 30, 90, 10, 40, 80, 110}},
+      {1000, {500, 250, 750, 120, 370, 620, 870}},
+      {250000, {500, 250, 750, 120, 370, 620, 870}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpreadOffsets(c.total), c.offsets) << c.total;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "base/files.hpp"
 #include "commands/radio/radio_fixture.hpp"
 #include "commands/radio_internal.hpp"
+#include "recommend/source.hpp"
 #include "spotify/library.hpp"
+#include "spotify/playlists.hpp"
 
 namespace melko::radio_testing {
 namespace {
@@ -93,13 +95,22 @@ TEST_F(PersonalRadio, NoPlaylistReadAsksForMoreThanFifty) {
   ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), song, 0));
   ExpectRadio(CatalogueTrackId(10), {}, "context");
   std::size_t reads = 0;
+  std::string read;
   for (const auto& r : a.Sent()) {
     if (r.method != "GET" || r.path.rfind("/v1/playlists/", 0) != 0) continue;
     ++reads;
+    read = r.path.substr(std::string("/v1/playlists/").size());
     EXPECT_LE(std::stoi(r.Param("limit").empty() ? "20" : r.Param("limit")), 50) << r.path << "?" << r.raw_query;
     EXPECT_EQ(r.status, 200) << r.path << "?" << r.raw_query;
   }
   EXPECT_GE(reads, 5u) << "the radio was made from playlists";
+  // The same service refuses a larger page of one of them.
+  ASSERT_NE(read.find("/items"), std::string::npos);
+  auto larger = spotify::PlaylistItems(a.commands().Client(), a.ctx(), read.substr(0, read.find('/')),
+                                       {.limit = 100, .offset = 0}, "track");
+  ASSERT_FALSE(larger.ok());
+  EXPECT_EQ(larger.error().http_status(), 400);
+  EXPECT_NE(larger.error().message().find("Invalid limit"), std::string::npos) << larger.error().message();
 }
 
 TEST_F(PersonalRadio, FromAnArtist) {
@@ -213,6 +224,62 @@ TEST_F(PersonalRadio, TheRefillDrawsOnTheCandidatesTheRadioKept) {
   for (const auto& r : sent)
     reads += r.method == "GET" && r.path.rfind("/v1/playlists/", 0) == 0 && r.path.find(id) == std::string::npos;
   EXPECT_EQ(reads, 0u) << "no other playlist read";
+}
+
+// The share of `ids` by artists of the seed artist's genres or the genres next to them.
+double NearShare(const std::vector<std::string>& ids, const std::string& seed) {
+  const Catalogue& cat = Catalogue::Standard();
+  std::set<std::string> near;
+  for (const auto& g : cat.FindArtist(cat.FindTrack(seed)->artist_ids[0])->genres) {
+    near.insert(g);
+    for (const auto& n : cat.Neighbours(g)) near.insert(n);
+  }
+  std::size_t in = 0;
+  for (const auto& id : ids) {
+    const auto& genres = cat.FindArtist(cat.FindTrack(id)->artist_ids[0])->genres;
+    in += std::any_of(genres.begin(), genres.end(), [&](const std::string& g) { return near.count(g) > 0; });
+  }
+  return ids.empty() ? 0 : static_cast<double>(in) / static_cast<double>(ids.size());
+}
+
+// A radio nearly heard through, so that its kept candidates fall short: the refill gathers
+// near the radio's seed within a few requests of its own (the albums the radio left for later,
+// or further pages of the seed's genre), refused nowhere, and what it adds keeps at least twice
+// the seed's genres' share of the catalogue.
+TEST_F(PersonalRadio, ARefillBeyondTheKeptCandidatesGathersLittleAndStaysNearTheSeed) {
+  ASSERT_OK(a.emu().Apply(a.Playing()));
+  spotify::SimplifiedTrack song;
+  song.id = CatalogueTrackId(10);
+  song.name = "Seed Song";
+  ASSERT_OK(a.commands().RadioGivenSong(a.ctx(), song, 0));
+  const std::string id = nlohmann::json::parse(ReadFile(a.RadioFile()).value()).value("id", "");
+  const auto built = a.emu().Playlist(id)->uris;
+  ASSERT_GE(built.size(), 300u);
+  const int heard = static_cast<int>(built.size()) - 20;
+
+  ASSERT_OK(a.emu().Apply(a.Playing("spotify:playlist:" + id, heard)));
+  a.StartNewProcess();
+  a.ClearLog();
+  ASSERT_OK(a.commands().RefillRadio(a.ctx()));
+  const auto refilled = Ids(a.emu().Playlist(id)->uris);
+  ASSERT_GT(refilled.size(), 20u + 50u) << "topped up";
+  EXPECT_FALSE(Only(a.Sent(), "GET", "/albums").empty()) << "with albums read for it";
+  EXPECT_EQ(std::set<std::string>(refilled.begin(), refilled.end()).size(), refilled.size()) << "no track twice";
+  const std::vector<std::string> added(refilled.begin() + 20, refilled.end());
+  std::vector<std::string> all;
+  for (const auto& t : Catalogue::Standard().tracks()) all.push_back(t.id);
+  EXPECT_GE(NearShare(added, *song.id), 2 * NearShare(all, *song.id)) << "the refill stays near the radio's seed";
+  std::size_t gathering = 0;
+  for (const auto& r : a.Sent()) {
+    if (r.path != "/v1/recommendations") {
+      EXPECT_LT(r.status, 400) << r.method << " " << r.path << "?" << r.raw_query;
+    }
+    const bool own = r.path == "/v1/me/player/currently-playing" || r.path == "/v1/me/player/repeat" ||
+                     r.path == "/v1/recommendations" || r.path == "/v1/playlists/" + id + "/items";
+    if (!own) ++gathering;
+  }
+  EXPECT_LE(gathering, static_cast<std::size_t>(recommend::kRefillRequests)) << "requests spent on gathering";
+  EXPECT_TRUE(Only(a.Sent(), "GET", "/me/top/tracks").empty());
 }
 
 }  // namespace

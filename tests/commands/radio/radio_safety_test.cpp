@@ -226,26 +226,38 @@ TEST(RadioSafety, TheNextRadioRemovesThePlaylistAnInterruptedRunNamedAndNothingE
   EXPECT_FALSE(PathExists(a.account().home().MelkoDir() + "/radio.pending"));
 }
 
-// A quota cut on every search of melko's own recommendations: no radio of a track or two
-// played on repeat, but the quota said, exit 1, and the old radio as it was.
-TEST(RadioSafety, AQuotaCutDuringTheSearchIsReportedAndChangesNothing) {
-  RadioAccount a(emulator::Profile::Personal);
-  const OldRadio old = RecordOldRadio(a);
-  a.emu().AddFault("GET", "/v1/search", emulator::Fault::QuotaExceeded(3600), 1000);
-  a.ClearLog();
-  auto radio = a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0);
-  ASSERT_FALSE(radio.ok());
-  EXPECT_NE(radio.error().message().find("quota"), std::string::npos) << radio.error().message();
-  EXPECT_NE(radio.error().message().find("3600"), std::string::npos) << "when to try again";
-  EXPECT_TRUE(Only(a.Sent(), "POST", "/me/playlists").empty()) << "no playlist is created";
-  ExpectOldRadioInPlace(a, old);
+// A quota cut, or an hour's Retry-After, on every search of melko's own recommendations: no
+// radio of a track or two played on repeat, but what Spotify said and when to try again,
+// exit 1, and the old radio and its store as they were.
+TEST(RadioSafety, AQuotaCutOrALongWaitDuringTheSearchIsReportedAndChangesNothing) {
+  struct Case {
+    emulator::Fault fault;
+    const char* said;
+  };
+  for (const Case& c : {Case{emulator::Fault::QuotaExceeded(3600), "quota"},
+                        Case{emulator::Fault::RateLimited(3600), "too many requests"}}) {
+    SCOPED_TRACE(c.said);
+    RadioAccount a(emulator::Profile::Personal);
+    const OldRadio old = RecordOldRadio(a);
+    a.emu().AddFault("GET", "/v1/search", c.fault, 1000);
+    a.ClearLog();
+    auto radio = a.commands().RadioGivenSong(a.ctx(), SeedSong(), 0);
+    ASSERT_FALSE(radio.ok());
+    EXPECT_NE(radio.error().message().find(c.said), std::string::npos) << radio.error().message();
+    EXPECT_NE(radio.error().message().find("3600"), std::string::npos) << "when to try again";
+    EXPECT_TRUE(Only(a.Sent(), "POST", "/me/playlists").empty()) << "no playlist is created";
+    ExpectOldRadioInPlace(a, old);
 
-  a.StartNewProcess();
-  const auto run = a.account().RunMelko({"radio"});
-  EXPECT_EQ(run.exit_code, 1) << run.err;
-  EXPECT_NE(run.err.find("quota"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("found no tracks"), std::string::npos) << run.err;
-  ExpectOldRadioKept(a, old);
+    a.StartNewProcess();
+    a.ClearLog();
+    const auto run = a.account().RunMelko({"radio"});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("3600"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("found no tracks"), std::string::npos) << run.err;
+    EXPECT_TRUE(Only(a.Sent(), "POST", "/me/playlists").empty()) << "no playlist is created";
+    ExpectOldRadioKept(a, old);
+  }
 }
 
 }  // namespace

@@ -175,5 +175,36 @@ TEST(RadioStore, AnOlderStoreKeepsItsTracksAndGainsCandidatesBesideThem) {
   EXPECT_TRUE(after->empty()) << "a new radio starts without the old one's candidates";
 }
 
+// Where a radio began is kept beside its candidates and given back as it was written; a store
+// without it (an older melko's, or a radio of the service's lists) gives none, and a new
+// radio's reset drops it.
+TEST(RadioStore, TheRadiosOriginIsKeptWithItsCandidates) {
+  testing::TempDir dir;
+  auto store = OpenStore(dir);
+  auto none = store->Origin();
+  ASSERT_TRUE(none.ok()) << none.error().message();
+  EXPECT_TRUE(none->artists.empty() && none->albums.empty() && none->genre_totals.empty());
+  const commands::KeptOrigin origin{.tracks = {"6rqhFgbbKwnb9MLmUQDhG6"},
+                                    .artists = {"0OdUWJ0sBjDrqHygGUXeCF", "3TVXtAsR1Inumwj472S9r4"},
+                                    .albums = {"2noRn2Aes5aoNVsU6iWThc", "1ATL5GLyefJaxhQzSPVrLX"},
+                                    .searched = {"genre:\"dream pop\"#250", "o'brien; drop table radio#0"},
+                                    .genre_totals = {{"dream pop", 1234}, {"hip hop", 0}}};
+  ASSERT_TRUE(store->KeepCandidates({{.id = "2takcwOaAZWiXQijPHIx7B", .artists = {}}}, origin).ok());
+  ASSERT_TRUE(store->KeepCandidates({{.id = "2takcwOaAZWiXQijPHIx7B", .artists = {}}}, origin).ok())
+      << "kept again, replacing";
+  auto back = store->Origin();
+  ASSERT_TRUE(back.ok()) << back.error().message();
+  EXPECT_EQ(back->tracks, origin.tracks);
+  EXPECT_EQ(back->artists, origin.artists);
+  EXPECT_EQ(back->albums, origin.albums);
+  EXPECT_EQ(back->searched, origin.searched);
+  EXPECT_EQ(back->genre_totals, origin.genre_totals);
+  ASSERT_TRUE(store->DropTable().ok());
+  ASSERT_TRUE(store->CreateTable().ok());
+  auto after = store->Origin();
+  ASSERT_TRUE(after.ok());
+  EXPECT_TRUE(after->tracks.empty() && after->albums.empty()) << "a new radio starts without the old one's origin";
+}
+
 }  // namespace
 }  // namespace melko
