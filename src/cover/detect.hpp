@@ -28,6 +28,10 @@ enum class CoverColors {
 struct CoverOutput {
   CoverMode mode = CoverMode::kOff;
   CoverColors colors = CoverColors::kNone;
+  // A cell's pixels, which pictures of the graphics protocols are drawn at (the terminal's own when
+  // it tells them, else a usual 10 x 20).
+  int cell_width = 10;
+  int cell_height = 20;
   friend bool operator==(const CoverOutput&, const CoverOutput&) = default;
 };
 

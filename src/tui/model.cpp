@@ -51,6 +51,24 @@ std::string MainModel::View() const {
   return out + margin + NowPlayingLine(playing, position_ms, progress, room);
 }
 
+std::vector<term::Picture> MainModel::Pictures() const {
+  const cover::Rendered* drawn = cover.drawn.get();
+  if (drawn == nullptr || drawn->image.empty() || input.Focused()) return {};
+  const bool now = mode == Mode::kNowPlaying;
+  // Where the view leaves the cover's area blank: inside the frame, under the Now playing
+  // screen's title and the line after it, or at the top right of the lists.
+  const CoverBox box = now ? NowCoverBox(ContentWidth(), list.Height() - 2) : SideBox();
+  if (box.columns <= 0 || drawn->columns > box.columns || drawn->rows > box.rows) return {};
+  if (now && (!playing.playing || spotify::IsEmpty(playing.playing->item))) return {};
+  term::Picture picture;
+  picture.x = frame.HorizontalFrameSize() / 2 + (now ? 0 : list.Width() + kSideCoverGap);
+  picture.y = frame.VerticalFrameSize() / 2 + (now ? 2 : 0);
+  picture.columns = drawn->columns;
+  picture.rows = drawn->rows;
+  picture.sequence = std::shared_ptr<const std::string>(cover.drawn, &drawn->image);
+  return {picture};
+}
+
 term::Cmd MainModel::Handle(const term::Msg& msg) {
   // What the background tasks handed back comes first, whatever woke the model.
   std::vector<term::Cmd> cmds;

@@ -117,6 +117,9 @@ struct MainModel {
   // The frame with the list in it, a line break, and the search input while it has focus, else the
   // "Now playing" line.
   std::string View() const;
+  // The cover as a picture the terminal draws itself over the view's blanks (kitty, sixel, iTerm),
+  // when one is shown so.
+  std::vector<term::Picture> Pictures() const;
 
   // A key while the search input has focus; true when a search was started.
   std::pair<bool, term::Cmd> Typing(const term::KeyMsg& key);
