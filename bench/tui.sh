@@ -171,7 +171,22 @@ rm -rf "$home/.cache/melko/covers"
 start auto
 wait_for "╚" 1000 && t send-keys -t bench i && wait_cover
 curl -sf -X POST "$base/_emulator/faults" -d '{"path":"*","delay_ms":100,"pass_through":true,"count":1000000000}' > /dev/null
-cover_text() { t capture-pane -p -e -t bench | head -20 | cut -c1-400; }
+# The cover's area alone, with its colours (covers of the emulator differ in colour more than in
+# shape): the first 53 cells of the first 20 lines, escape sequences kept; the text beside it,
+# whose progress moves every second, left out.
+cover_text() { t capture-pane -p -e -t bench | head -20 | python3 -c '
+import re, sys
+for line in sys.stdin:
+    out, cells = [], 0
+    for part in re.split(r"(\x1b\[[0-9;:]*m)", line.rstrip("\n")):
+        if part.startswith("\x1b["):
+            out.append(part)
+            continue
+        for ch in part:
+            if cells >= 53: break
+            out.append(ch)
+            cells += 1
+    print("".join(out))'; }
 changed_ms() {  # after "$@" changes the track: ms until the cover area differs and holds a cover
   local before begin
   before=$(cover_text)
