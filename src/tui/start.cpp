@@ -124,6 +124,11 @@ Status RunInterface(gctx::Context& ctx, commands::Commands& commands, const std:
   // Signing in reads the stored login (and may have to renew it) before the screen is taken over, so
   // that a login that has to end the process does so on the shell's own terminal.
   commands.Client();
+  // On the process's own terminal the covers' output may also come from what the terminal answers.
+  if (!options.terminal && !options.init.covers) {
+    if (auto covers = CoverOutputAsking(ProcessEnvironment(), STDIN_FILENO, STDOUT_FILENO))
+      options.init.covers = *covers;
+  }
   auto model = InitMain(ctx, commands, mode, std::move(options.init));
   if (!model) {
     commands.out() << "UH OH\n";

@@ -183,6 +183,24 @@ TEST_F(TuiLibraryActions, XOnASortedListRemovesTheEntryShownAndTheListStaysSorte
   for (std::size_t i = 0; i < uris.size(); ++i) EXPECT_EQ(PlaceOf(uris, names[i]), static_cast<int>(i)) << names[i];
 }
 
+TEST_F(TuiLibraryActions, POnTheNowPlayingScreenTakesThePlayingTrackAndEscReturnsThere) {
+  MainModel model = InPlaylist();
+  Press(model, "i");
+  ASSERT_EQ(ModeOf(model), "nowplaying");
+  Press(model, "P");
+  ASSERT_EQ(ModeOf(model), "pickplaylist");
+  EXPECT_NE(model.list.Title().find("Add " + TrackAt(7).name + " to a playlist"), std::string::npos)
+      << model.list.Title();
+  // P again in the picker picks nothing new.
+  Press(model, "P");
+  EXPECT_EQ(ModeOf(model), "pickplaylist");
+  Press(model, "esc");
+  EXPECT_EQ(ModeOf(model), "nowplaying");
+  Press(model, "esc");
+  EXPECT_EQ(ModeOf(model), "playlist") << "the Now playing screen still goes back where it was opened";
+  EXPECT_EQ(account.emu().Playlist(playlist.id)->uris, playlist.uris) << "nothing was added anywhere";
+}
+
 TEST_F(TuiLibraryActions, PIntoTheRadioRecordsTheTrackInTheRadiosStore) {
   ASSERT_EQ(account.account().RunMelko({"radio"}).exit_code, 0);
   auto radio = account.commands().GetRadioPlaylist(account.ctx(), "unused");

@@ -118,9 +118,8 @@ TEST(TuiLibrary, GoToArtistAlbumThePlayingTrackAndSorting) {
   ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(sc, "▶ "); }, &screen)) << screen;
   tmux.Keys("G");
   tmux.Keys(".");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  screen = tmux.Capture();
-  EXPECT_EQ(SelectedTitle(screen), TrackOf(lib.account.emu().Player().item_uri).name) << screen;
+  const std::string playing = TrackOf(lib.account.emu().Player().item_uri).name;
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string& sc) { return SelectedTitle(sc) == playing; }, &screen)) << screen;
 
   // o: by title; O reverses it; o cycles on to artist.
   std::vector<std::string> names;
@@ -217,8 +216,7 @@ TEST(TuiLibrary, PAddsTheTrackToAPlaylistPickedOrToANewPrivateOne) {
   // Off a track row (the main menu), P takes the playing track, once it is known; the collaborative
   // playlist takes it.
   tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitFor(
-      [](const std::string& sc) { return Has(sc, "MELKO") && Has(sc, "▶ ") && !Has(sc, "opening"); }, &screen))
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Settled(sc, "MELKO") && Has(sc, "▶ "); }, &screen))
       << screen;
   const std::string playing = lib.account.emu().Player().item_uri;
   tmux.Keys("P");
@@ -251,8 +249,7 @@ TEST(TuiLibrary, XRemovesTheTrackOnlyAfterItsQuestionAndNeverFromAnotherUsersPla
   EXPECT_EQ(lib.Uris(lib.others), theirs);
 
   tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(sc, "MELKO") && !Has(sc, "opening"); }, &screen))
-      << screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Settled(sc, "MELKO"); }, &screen)) << screen;
   OpenNamed(tmux, "Road Trip");
   ASSERT_TRUE(tmux.WaitForText("Road Trip · 6 tracks", &screen)) << screen;
   const auto road = lib.Uris(lib.road_trip);

@@ -301,6 +301,31 @@ TEST_F(NowPlayingTmux, AForcedGraphicsProtocolDrawsThePictureAfterTheFrameAtTheC
   }
 }
 
+// With a TERM that names no multiplexer the interface asks the terminal what it draws: tmux
+// answers the attributes query (no sixel) and not the graphics one, so the cover is in symbols,
+// and no byte of the answers is taken for a key.
+TEST_F(NowPlayingTmux, TheTerminalsAnswersChooseTheOutputAndAreNeverKeys) {
+  testing::TempDir dir;
+  testing::TmuxSession tmux("melko-tui-test",
+                            "script -q -f -c " +
+                                testing::ShellQuote(MelkoCommand(account_.MelkoEnv(), "", "", "xterm-256color")) + " " +
+                                testing::ShellQuote(dir.path() + "/out.log"),
+                            100, 30);
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Has(s, "MELKO") && FrameComplete(s); }, &screen))
+      << screen;
+  const std::string bytes = dir.Read("out.log");
+  EXPECT_NE(bytes.find("a=q,t=d,f=24;AAAA\x1b\\\x1b[c"), std::string::npos);
+  tmux.Keys("i");
+  ASSERT_TRUE(
+      tmux.WaitFor([&](const std::string& s) { return TitleIs(s, first_) && BlocksInCoverArea(s, 50) > 20; }, &screen))
+      << screen;
+  EXPECT_FALSE(Has(screen, "Copied")) << screen;
+  EXPECT_FALSE(Has(screen, "Search:")) << screen;
+  EXPECT_EQ(dir.Read("out.log").find("\x1b_Ga=T"), std::string::npos);
+}
+
 TEST_F(NowPlayingTmux, ASecondStartDrawsTheCoverFromTheCacheWithNoImageRequest) {
   {
     auto tmux = Open();
