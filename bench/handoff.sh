@@ -3,8 +3,11 @@
 # network namespaces (the emulator over TLS in one, melko in the other) joined through
 # vde_switch and wirefilter, which delays both directions of the client's link. At each round
 # trip it prints `melko next` run cold, `melko next` handed to a resident (a follower), and one
-# bare request on a kept-alive connection (curl), with the CPU per control both ways, and what
-# the socket probe costs when no resident runs (on `next`, and on a `status` cache hit).
+# bare request on a kept-alive connection (curl), with the CPU per control both ways (the
+# resident's own polling over as long again subtracted), and what the socket probe costs when no
+# resident runs: in process (`handoff-probe`, the first call), and on whole runs of `next` and of
+# a `status` cache hit taken in turns with the hand-over off, so that the machine's load falls on
+# both alike. The machine's load is printed with the figures.
 #
 #   sudo bench/handoff.sh [BUILD_DIR]     RUNS=30 RTTS="30 100" by default
 #
@@ -185,8 +188,17 @@ printf 'client_id: "%s"\nclient_secret: "%s"\nport: "8888"\n' \
 field() { sed -n "s/.*$1=\([0-9]*\).*/\1/p"; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# utime + stime of a process, all its threads (also those that ended), in microseconds.
-cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($14 + $15) * 1000000 / hz }' "/proc/$1/stat"; }
+# The CPU a process used so far, in microseconds: the sum of its threads' run time (ns, from
+# schedstat; the resident keeps its threads, so none that ran a control has ended), or, where
+# schedstat is missing, utime + stime in clock ticks.
+cpu_of() {
+  if [ -r "/proc/$1/schedstat" ]; then
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d", ns / 1000 }'
+  else
+    awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($14 + $15) * 1000000 / hz }' "/proc/$1/stat"
+  fi
+}
+now_us() { date +%s%6N; }
 timed() { in_cli env "$@"; }
 
 # The median of `runs` bare POST me/player/next on one kept-alive connection (the first, which
@@ -206,15 +218,35 @@ status_hit() {
   timed "$@" "$timer" $((runs * 10)) -- "$melko" status
 }
 
+# The probe in process, where no resident runs (no socket file, and a stale one): the first
+# call, the only one a command makes, median of 20 fresh processes.
+probe_first() {
+  for _ in $(seq 20); do "$build/bench/handoff-probe" 1 -- "$@" | sed -n 's/.*first_ns=\([0-9]*\).*/\1/p'; done |
+    sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }'
+}
+mkdir -p "$home/stale0/melko"
+python3 -c 'import socket, sys; s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])' "$home/stale0/melko/controls.sock"
+echo "handoff: machine load $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"
+echo "handoff: the probe in process, first call: next $(XDG_RUNTIME_DIR="$home/none" probe_first next) us," \
+  "status $(XDG_RUNTIME_DIR="$home/none" probe_first status) us (no socket file);" \
+  "status $(XDG_RUNTIME_DIR="$home/stale0" probe_first status) us (stale socket file);" \
+  "status $(unset XDG_RUNTIME_DIR && probe_first status) us (no XDG_RUNTIME_DIR)"
+
 for rtt in $rtts; do
   start_wire $((rtt / 2))
   measured=$(connect_ms)
-  echo "handoff: round trip ${rtt} ms (a TCP connect takes ${measured} ms), $runs runs each"
+  echo "handoff: round trip ${rtt} ms (a TCP connect takes ${measured} ms), $runs runs each, load $(cut -d' ' -f1 /proc/loadavg)"
 
   bare=$(bare_request)
 
   cold=$(timed MELKO_NO_HANDOFF=1 "$timer" "$runs" -- "$melko" next)
-  probe=$(timed XDG_RUNTIME_DIR="$home/none" "$timer" "$runs" -- "$melko" next)
+  # With no resident, cold runs with and without the probe in turns, so that the load of the
+  # machine falls on both alike: the median of the pairs' differences.
+  probe_pairs=$(for _ in $(seq "$runs"); do
+    a=$(timed XDG_RUNTIME_DIR="$home/none" "$timer" 1 -- "$melko" next | field median_us)
+    b=$(timed MELKO_NO_HANDOFF=1 "$timer" 1 -- "$melko" next | field median_us)
+    echo $((a - b))
+  done | sort -n | awk '{ v[NR] = $1 } END { printf "%d %d %d", v[int((NR + 1) / 2)], v[int(NR / 4) + 1], v[int(NR * 3 / 4)] }')
 
   ip netns exec "$ns_cli" env XDG_RUNTIME_DIR="$home/run" "$melko" nowplaying --follow \
     </dev/null >/dev/null 2>"$home/resident.err" &
@@ -223,36 +255,50 @@ for rtt in $rtts; do
   for _ in $(seq 200); do [ -S "$home/run/melko/controls.sock" ] && break; sleep 0.05; done
   sleep 1  # its first request has opened the connection
   timed XDG_RUNTIME_DIR="$home/run" "$melko" next >/dev/null  # and one control has run once
+  start=$(now_us)
   before=$(cpu_of "$resident")
   handed=$(timed XDG_RUNTIME_DIR="$home/run" "$timer" "$runs" -- "$melko" next)
   after=$(cpu_of "$resident")
+  took=$(($(now_us) - start))
+  # What the resident spends meanwhile on its own (its polls, keep-warm), over as long again.
+  idle_before=$(cpu_of "$resident")
+  sleep "$(awk -v us="$took" 'BEGIN { printf "%.3f", us / 1000000 }')"
+  idle=$(($(cpu_of "$resident") - idle_before))
   way=$(timed XDG_RUNTIME_DIR="$home/run" "$melko" -v pause 2>&1 >/dev/null | head -n 1)
   hit_handed=$(status_hit XDG_RUNTIME_DIR="$home/run")
   kill -TERM "$resident"
   wait "$resident" 2>/dev/null || true
 
-  hit_off=$(status_hit MELKO_NO_HANDOFF=1)
-  hit_none=$(status_hit XDG_RUNTIME_DIR="$home/none")
-  mkdir -p "$home/stale/melko"
-  python3 -c 'import socket, sys; s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])' \
-    "$home/stale/melko/controls.sock"
-  hit_stale=$(status_hit XDG_RUNTIME_DIR="$home/stale")
+  # Cache hits with the hand-over off, with no socket file and with a stale one, in turns
+  # (ten rounds of `runs` each), so that the load of the machine falls on all three alike.
+  hits=$(for _ in $(seq 10); do
+    rm -f "$TMPDIR/melko.cache"
+    timed MELKO_NO_HANDOFF=1 "$melko" status >/dev/null
+    off=$(timed MELKO_NO_HANDOFF=1 "$timer" "$runs" -- "$melko" status)
+    none=$(timed XDG_RUNTIME_DIR="$home/none" "$timer" "$runs" -- "$melko" status)
+    stale=$(timed XDG_RUNTIME_DIR="$home/stale0" "$timer" "$runs" -- "$melko" status)
+    echo "$(field median_us <<<"$off") $(field cpu_us <<<"$off") $(field median_us <<<"$none") $(field cpu_us <<<"$none") $(field median_us <<<"$stale") $(field cpu_us <<<"$stale")"
+  done)
   stop_wire
 
   cold_us=$(printf '%s' "$cold" | field median_us)
   handed_us=$(printf '%s' "$handed" | field median_us)
-  resident_cpu=$(((after - before) / runs))
+  resident_cpu=$(((after - before - idle) / runs))
   client_cpu=$(printf '%s' "$handed" | field cpu_us)
   echo "  bare request, kept-alive connection:  $(ms "$bare") ms"
   echo "  melko next, cold:                     $(ms "$cold_us") ms  ($(ratio "$cold_us" "$bare")× bare)  cpu $(ms "$(printf '%s' "$cold" | field cpu_us)") ms"
   echo "  melko next, handed to a resident:     $(ms "$handed_us") ms  ($(ratio "$handed_us" "$bare")× bare)  cpu $(ms "$client_cpu") ms shell + $(ms "$resident_cpu") ms resident = $(ms $((client_cpu + resident_cpu))) ms"
   echo "    (${way#*message\":\"})"
-  probe_us=$(printf '%s' "$probe" | field median_us)
-  echo "  melko next, no resident (probe + cold): $(ms "$probe_us") ms  (probe: $(ms $((probe_us - cold_us))) ms;  cpu $(ms "$(printf '%s' "$probe" | field cpu_us)") ms)"
-  echo "  status cache hit, hand-over off:      $(printf '%s' "$hit_off" | field median_us) us  cpu $(printf '%s' "$hit_off" | field cpu_us) us"
-  echo "  status cache hit, no socket:          $(printf '%s' "$hit_none" | field median_us) us  cpu $(printf '%s' "$hit_none" | field cpu_us) us"
-  echo "  status cache hit, stale socket file:  $(printf '%s' "$hit_stale" | field median_us) us  cpu $(printf '%s' "$hit_stale" | field cpu_us) us"
-  echo "  probe on a status cache hit (no socket − off): $(($(printf '%s' "$hit_none" | field median_us) - $(printf '%s' "$hit_off" | field median_us))) us  cpu $(($(printf '%s' "$hit_none" | field cpu_us) - $(printf '%s' "$hit_off" | field cpu_us))) us"
+  read -r pair_median pair_q1 pair_q3 <<<"$probe_pairs"
+  echo "  melko next, no resident, probe on − off in turns: median $(ms "$pair_median") ms (quartiles $(ms "$pair_q1") to $(ms "$pair_q3") ms)"
+  echo "  resident's own CPU meanwhile (subtracted): $(ms $((idle / runs))) ms per control"
+  col() { awk -v c="$1" '{ print $c }' <<<"$hits" | sort -n | awk '{ v[NR] = $1 } END { printf "%d", v[int((NR + 1) / 2)] }'; }
+  diff_col() { awk -v a="$1" -v b="$2" '{ print $a - $b }' <<<"$hits" | sort -n |
+    awk '{ v[NR] = $1 } END { printf "%d (quartiles %d to %d)", v[int((NR + 1) / 2)], v[int(NR / 4) + 1], v[int(NR * 3 / 4)] }'; }
+  echo "  status cache hit, hand-over off:      $(col 1) us  cpu $(col 2) us   (medians of 10 rounds)"
+  echo "  status cache hit, no socket file:     $(col 3) us  cpu $(col 4) us"
+  echo "  status cache hit, stale socket file:  $(col 5) us  cpu $(col 6) us"
+  echo "  probe on a status cache hit, no socket − off, per round: wall $(diff_col 3 1) us, cpu $(diff_col 4 2) us"
+  echo "  probe on a status cache hit, stale − off, per round:     wall $(diff_col 5 1) us, cpu $(diff_col 6 2) us"
   echo "  status cache hit, handed to resident: $(printf '%s' "$hit_handed" | field median_us) us  cpu $(printf '%s' "$hit_handed" | field cpu_us) us (shell only)"
-  rm -rf "$home/stale"
 done

@@ -6,7 +6,8 @@
 # back; while an 80-track playlist plays, its CPU, Web API requests per second and bytes received
 # per second over SECONDS_PLAYING (default 30). Then the Now playing screen (i) with covers on and
 # off: its first frame with the cover drawn, the resident memory, and the time from a track change
-# to the new cover on screen with every answer 100 ms late.
+# to the new cover on screen with every answer 100 ms late; last, the first frame and quitting while
+# every answer hangs for 20 s.
 set -euo pipefail
 build=${1:-build/default}
 seconds=${SECONDS_PLAYING:-30}
@@ -171,7 +172,22 @@ rm -rf "$home/.cache/melko/covers"
 start auto
 wait_for "╚" 1000 && t send-keys -t bench i && wait_cover
 curl -sf -X POST "$base/_emulator/faults" -d '{"path":"*","delay_ms":100,"pass_through":true,"count":1000000000}' > /dev/null
-cover_text() { t capture-pane -p -e -t bench | head -20 | cut -c1-400; }
+# The cover's area alone, with its colours (covers of the emulator differ in colour more than in
+# shape): the first 53 cells of the first 20 lines, escape sequences kept; the text beside it,
+# whose progress moves every second, left out.
+cover_text() { t capture-pane -p -e -t bench | head -20 | python3 -c '
+import re, sys
+for line in sys.stdin:
+    out, cells = [], 0
+    for part in re.split(r"(\x1b\[[0-9;:]*m)", line.rstrip("\n")):
+        if part.startswith("\x1b["):
+            out.append(part)
+            continue
+        for ch in part:
+            if cells >= 53: break
+            out.append(ch)
+            cells += 1
+    print("".join(out))'; }
 changed_ms() {  # after "$@" changes the track: ms until the cover area differs and holds a cover
   local before begin
   before=$(cover_text)
@@ -193,3 +209,21 @@ for _ in 1 2 3; do inside+=($(changed_ms t send-keys -t bench n)); sleep 1; done
 for _ in 1 2 3; do outside+=($(changed_ms outside_next)); sleep 1; done
 curl -sf -X DELETE "$base/_emulator/faults" > /dev/null
 echo "tui: track change to new cover at 100 ms per answer: after n in the interface ms = ${inside[*]}; from outside ms = ${outside[*]} (the interface asks every 5 s)"
+
+# The first frame while the service hangs (every Web API answer 20 s late): from the start of the
+# process to the bottom border on screen, and from q to the process gone. Last, since the requests
+# left hanging hold the emulator's threads for a while.
+curl -sf -X POST "$base/_emulator/faults" -d '{"path":"/v1/*","delay_ms":20000,"pass_through":true,"count":1000000000}' > /dev/null
+hung=(); quits=()
+for _ in 1 2 3 4 5; do
+  begin=$(date +%s%N)
+  start off
+  wait_for "╚" 1000
+  hung+=($(( ($(date +%s%N) - begin) / 1000000 )))
+  begin=$(date +%s%N)
+  t send-keys -t bench q
+  for _ in $(seq 1000); do t has-session -t bench 2>/dev/null || break; sleep 0.01; done
+  quits+=($(( ($(date +%s%N) - begin) / 1000000 )))
+done
+curl -sf -X DELETE "$base/_emulator/faults" > /dev/null
+echo "tui: service hanging (20 s per answer): first_frame_ms (5 runs) = ${hung[*]}; quit_ms = ${quits[*]}"

@@ -75,12 +75,13 @@ std::optional<int> HandOverToResident(const std::vector<std::string>& args, cons
     note("running here: XDG_RUNTIME_DIR is not set");
     return std::nullopt;
   }
-  const handoff::Request request{.cwd = CurrentDir(), .env = RunShapingEnvironment(env), .args = args};
   handoff::HandOverOptions options;
   if (const auto wait = env(kHandOffWaitVariable)) {
     if (auto ms = ParseDecimal(*wait); ms && *ms > 0) options.answer_deadline = std::chrono::milliseconds(*ms);
   }
-  const handoff::Attempt attempt = handoff::HandOver(handoff::SocketPath(*dir), request, options);
+  const handoff::Attempt attempt = handoff::HandOver(
+      handoff::SocketPath(*dir),
+      [&] { return handoff::Request{.cwd = CurrentDir(), .env = RunShapingEnvironment(env), .args = args}; }, options);
   switch (attempt.way) {
     case handoff::Way::Direct:
       note("running here: " + attempt.why);

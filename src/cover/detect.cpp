@@ -1,5 +1,11 @@
 #include "cover/detect.hpp"
 
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace melko::cover {
 namespace {
 
@@ -60,8 +66,66 @@ std::string_view CoverModeName(CoverMode mode) {
   return "off";
 }
 
+bool PicturesMayReach(const Environment& env) {
+  const std::string term = env("TERM").value_or("");
+  return !env("TMUX").has_value() && term.rfind("screen", 0) != 0 && term.rfind("tmux", 0) != 0;
+}
+
+TerminalAnswers ParseAnswers(std::string_view bytes) {
+  TerminalAnswers out;
+  out.kitty = bytes.find("\x1b_Gi=31;OK") != std::string_view::npos;
+  const auto start = bytes.find("\x1b[?");
+  if (start != std::string_view::npos) {
+    const auto end = bytes.find('c', start);
+    if (end != std::string_view::npos) out.device_attributes = std::string(bytes.substr(start, end - start + 1));
+  }
+  return out;
+}
+
+TerminalAnswers AskTerminal(int in_fd, int out_fd, std::chrono::milliseconds wait) {
+  struct termios saved {};
+  const bool tty = isatty(in_fd) != 0 && tcgetattr(in_fd, &saved) == 0;
+  if (tty) {
+    struct termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(in_fd, TCSANOW, &raw);
+  }
+  // A one-pixel picture queried, not drawn (a=q), then the attributes.
+  const std::string_view query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+  std::string_view left = query;
+  while (!left.empty()) {
+    const ssize_t n = write(out_fd, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (left.empty() && ParseAnswers(got).device_attributes.empty()) {
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (remaining <= 0) break;
+    struct pollfd fd {
+      in_fd, POLLIN, 0
+    };
+    const int ready = poll(&fd, 1, static_cast<int>(remaining));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[256];
+    const ssize_t n = read(in_fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+    if (got.size() > 4096) break;  // no terminal answers at such length
+  }
+  if (tty) tcsetattr(in_fd, TCSANOW, &saved);
+  return ParseAnswers(got);
+}
+
 CoverOutput DetectCoverOutput(const Environment& env, std::optional<CoverMode> forced,
-                              std::string_view device_attributes) {
+                              std::string_view device_attributes, bool kitty_answered) {
   CoverOutput out;
   out.colors = ColorsOf(env);
   // NO_COLOR (any value but empty) asks for no colour at all: plain symbols, never a picture.
@@ -77,10 +141,8 @@ CoverOutput DetectCoverOutput(const Environment& env, std::optional<CoverMode> f
   }
   const std::string term = env("TERM").value_or("");
   const std::string program = env("TERM_PROGRAM").value_or("");
-  // Inside tmux or screen the outer terminal's protocols do not reach the screen.
-  const bool multiplexed = env("TMUX").has_value() || term.rfind("screen", 0) == 0 || term.rfind("tmux", 0) == 0;
-  if (!multiplexed) {
-    if (env("KITTY_WINDOW_ID").has_value() || term == "xterm-kitty" || program == "ghostty" ||
+  if (PicturesMayReach(env)) {
+    if (kitty_answered || env("KITTY_WINDOW_ID").has_value() || term == "xterm-kitty" || program == "ghostty" ||
         term == "xterm-ghostty") {
       out.mode = CoverMode::kKitty;
       return out;

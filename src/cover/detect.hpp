@@ -2,6 +2,7 @@
 // answer to the primary device attributes query.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ enum class CoverColors {
 struct CoverOutput {
   CoverMode mode = CoverMode::kOff;
   CoverColors colors = CoverColors::kNone;
+  // A cell's pixels, which pictures of the graphics protocols are drawn at (the terminal's own when
+  // it tells them, else a usual 10 x 20).
+  int cell_width = 10;
+  int cell_height = 20;
   friend bool operator==(const CoverOutput&, const CoverOutput&) = default;
 };
 
@@ -40,7 +45,24 @@ std::string_view CoverModeName(CoverMode mode);
 // is the terminal's answer to "ESC [ c" ("" when not asked): a 4 among its attributes is sixel.
 // NO_COLOR takes colours away, and with them the graphics protocols, leaving plain symbols;
 // TERM=dumb or a monochrome TERM gives plain symbols too.
+// `kitty_answered`: the terminal answered a query of kitty's graphics protocol.
 CoverOutput DetectCoverOutput(const Environment& env, std::optional<CoverMode> forced,
-                              std::string_view device_attributes = "");
+                              std::string_view device_attributes = "", bool kitty_answered = false);
+
+// False inside tmux or screen (whose TERM or TMUX say so): the outer terminal's pictures do not
+// reach the screen, and its answers are not its own.
+bool PicturesMayReach(const Environment& env);
+
+// What a terminal answered to AskTerminal's queries.
+struct TerminalAnswers {
+  bool kitty = false;             // it answered the graphics query with OK
+  std::string device_attributes;  // its primary device attributes ("\x1b[?62;4c"), "" for none
+};
+TerminalAnswers ParseAnswers(std::string_view bytes);
+// Writes a query of kitty's graphics protocol and the primary device attributes query to
+// `out_fd`, and reads the answers from `in_fd` (in raw mode when it is a terminal, given back
+// as it was) until the attributes come, at most `wait`. Every terminal answers the second, so
+// a terminal that knows neither costs one round trip.
+TerminalAnswers AskTerminal(int in_fd, int out_fd, std::chrono::milliseconds wait);
 
 }  // namespace melko::cover

@@ -81,7 +81,7 @@ Result<Rendered> RenderCover(const Pixels& pixels, int columns, int rows, const 
                                             (output.colors == CoverColors::kNone ? CHAFA_SYMBOL_TAG_STIPPLE : 0)));
   ChafaCanvasConfig* config = chafa->config_new();
   chafa->config_set_geometry(config, columns, rows);
-  chafa->config_set_cell_geometry(config, 10, 20);
+  chafa->config_set_cell_geometry(config, std::clamp(output.cell_width, 4, 64), std::clamp(output.cell_height, 8, 128));
   chafa->config_set_canvas_mode(config, CanvasMode(output.colors));
   chafa->config_set_pixel_mode(config, PixelMode(output.mode));
   chafa->config_set_symbol_map(config, symbols);

@@ -1,6 +1,7 @@
 #include "handoff/hand_over.hpp"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -53,20 +54,37 @@ std::string ReadReason(int fd, Clock::time_point deadline) {
 }  // namespace
 
 Attempt HandOver(const std::string& socket_path, const Request& request, const HandOverOptions& options) {
+  return HandOver(
+      socket_path, [&request] { return request; }, options);
+}
+
+Attempt HandOver(const std::string& socket_path, const std::function<Request()>& make_request,
+                 const HandOverOptions& options) {
   const auto deadline = Clock::now() + options.answer_deadline;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (socket_path.size() >= sizeof addr.sun_path) return Direct("the socket path is too long");
   std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  // Where no resident ever ran there is no file: one look costs less than making a socket.
+  if (struct stat st{}; ::stat(socket_path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    return Direct(std::string("no resident (") + std::strerror(errno) + ")");
+  }
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) return Direct(std::string("no socket: ") + std::strerror(errno));
   // A Unix socket connects at once or not at all: a missing or stale socket file fails here.
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     return Direct(std::string("no resident (") + std::strerror(errno) + ")");
   }
-  if (!WriteAll(fd.get(), EncodeRequest(request), deadline)) return Direct("the resident took no request");
+  if (!WriteAll(fd.get(), EncodeRequest(make_request()), deadline)) return Direct("the resident took no request");
   std::string first;
   if (!ReadExactly(fd.get(), 1, first, deadline)) {
+    // Giving up: a resident that begins from now on finds this side shut and does nothing; one
+    // that began a moment ago has said so already.
+    ::shutdown(fd.get(), SHUT_RD);
+    std::string late;
+    if (ReadExactly(fd.get(), 1, late, Clock::now()) && late[0] == kReady) {
+      return {.way = Way::Broken, .why = "the running melko began the command too late to answer it", .reply = {}};
+    }
     return Direct("no answer within " + std::to_string(options.answer_deadline.count()) + " ms");
   }
   if (first[0] == kDecline) return Direct("the resident declined: " + ReadReason(fd.get(), deadline));
@@ -78,8 +96,8 @@ Attempt HandOver(const std::string& socket_path, const Request& request, const H
     return {.way = Way::Served, .why = "answered by the resident", .reply = std::move(*reply)};
   }
   if (first[0] != kReady) return Direct("the resident answered garbage");
+  // It has begun: the answer comes when the run ends.
   const auto run_deadline = Clock::now() + options.run_deadline;
-  if (!WriteAll(fd.get(), std::string(1, kGo), run_deadline)) return Direct("the resident went away");
   std::string second;
   if (!ReadExactly(fd.get(), 1, second, run_deadline) || second[0] != kAnswer) {
     return {.way = Way::Broken, .why = "the running melko took the command and gave no answer", .reply = {}};

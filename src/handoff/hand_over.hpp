@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "handoff/wire.hpp"
@@ -10,7 +11,7 @@ namespace melko::handoff {
 
 struct HandOverOptions {
   // For the resident to take the request (connect, send, its first answer). Past it the shell
-  // runs the command itself; the resident does nothing without the shell's go.
+  // runs the command itself; a resident that had not begun by then does nothing.
   std::chrono::milliseconds answer_deadline{50};
   // For the run, once the resident is under way: every request it makes has its own timeout.
   std::chrono::milliseconds run_deadline{120000};
@@ -29,5 +30,9 @@ struct Attempt {
 };
 
 Attempt HandOver(const std::string& socket_path, const Request& request, const HandOverOptions& options = {});
+// The same, with the request made only once a resident has taken the connection: where none
+// runs, the shell pays for the connect and nothing else.
+Attempt HandOver(const std::string& socket_path, const std::function<Request()>& make_request,
+                 const HandOverOptions& options = {});
 
 }  // namespace melko::handoff

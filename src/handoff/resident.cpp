@@ -103,17 +103,38 @@ void Resident::Own() {
   owner_ = true;
   if (options_.on_owner) options_.on_owner();
 
+  {
+    std::lock_guard lock(pool_mu_);
+    listen_fd_ = listen_fd;
+    ++idle_;
+    workers_.emplace_back([this] { Work(); });  // the first to take connections
+  }
+  {
+    std::unique_lock lock(mu_);
+    wake_.wait(lock, [this] { return stopping_.load(); });
+  }
+  StopWorkers();
+  owner_ = false;
+  ::close(listen_fd);
+  // Remove the socket only while it is still the one made here.
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) == 0 && now.st_ino == mine.st_ino && now.st_dev == mine.st_dev) {
+    ::unlink(path.c_str());
+  }
+}
+
+int Resident::Accept() {
   while (!stopping_) {
-    pollfd fds[2] = {{.fd = listen_fd, .events = POLLIN, .revents = 0},
+    pollfd fds[2] = {{.fd = listen_fd_, .events = POLLIN, .revents = 0},
                      {.fd = wake_fd_, .events = POLLIN, .revents = 0}};
     const int ready = ::poll(fds, 2, 1000);
-    JoinFinished(false);
     if (ready < 0 && errno != EINTR) {
       Log(Errno("poll"));
-      break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
     }
     if (ready <= 0 || (fds[0].revents & POLLIN) == 0) continue;
-    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) continue;
     ucred peer{};
     socklen_t len = sizeof peer;
@@ -123,35 +144,51 @@ void Resident::Own() {
       ::close(fd);
       continue;
     }
-    if (connections_.size() >= options_.max_connections) {
-      ::close(fd);  // the shell runs the command itself
-      continue;
-    }
-    auto& c = connections_.emplace_back();
-    c.thread = std::thread([this, fd, &c] {
-      Handle(fd);
-      c.done = true;
-    });
+    return fd;
   }
-  owner_ = false;
-  ::close(listen_fd);
-  // Remove the socket only while it is still the one made here.
-  struct stat now {};
-  if (::lstat(path.c_str(), &now) == 0 && now.st_ino == mine.st_ino && now.st_dev == mine.st_dev) {
-    ::unlink(path.c_str());
-  }
-  JoinFinished(true);
+  return -1;
 }
 
-void Resident::JoinFinished(bool all) {
-  for (auto it = connections_.begin(); it != connections_.end();) {
-    if (all || it->done) {
-      it->thread.join();
-      it = connections_.erase(it);
-    } else {
-      ++it;
+void Resident::Work() {
+  std::unique_lock lock(pool_mu_);
+  for (;;) {
+    // Counted as idle already: by whoever started it, or at the end of its last run.
+    pool_cv_.wait(lock, [this] { return workers_stop_ || !taking_; });
+    --idle_;
+    if (workers_stop_) return;
+    taking_ = true;
+    lock.unlock();
+    const int fd = Accept();
+    lock.lock();
+    taking_ = false;
+    if (fd < 0) {
+      pool_cv_.wait(lock, [this] { return workers_stop_; });
+      return;
     }
+    // Another takes the next connection meanwhile: one waiting, or a new one under the limit.
+    // At the limit nobody does until a run ends; a shell then gives up and runs it itself.
+    if (idle_ > 0) {
+      pool_cv_.notify_one();
+    } else if (!workers_stop_ && workers_.size() < options_.max_connections) {
+      ++idle_;
+      workers_.emplace_back([this] { Work(); });
+    }
+    lock.unlock();
+    Handle(fd);
+    lock.lock();
+    ++idle_;
   }
+}
+
+void Resident::StopWorkers() {
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(pool_mu_);
+    workers_stop_ = true;
+    workers.swap(workers_);  // none is started once stopping
+  }
+  pool_cv_.notify_all();
+  for (auto& worker : workers) worker.join();
 }
 
 void Resident::Handle(int fd) {
@@ -172,11 +209,8 @@ void Resident::Handle(int fd) {
     ::close(fd);
     return;
   }
-  const auto confirm = [&] {
-    if (!WriteAll(fd, std::string(1, kReady), send_deadline())) return false;
-    std::string go;
-    return ReadExactly(fd, 1, go, Clock::now() + options_.request_deadline) && go[0] == kGo;
-  };
+  // Fails when the shell has given up (its side shut or closed): then nothing is done here.
+  const auto confirm = [&] { return WriteAll(fd, std::string(1, kReady), send_deadline()); };
   Outcome outcome;
   try {
     outcome = serve_(*request, confirm);

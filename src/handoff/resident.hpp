@@ -12,10 +12,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "handoff/wire.hpp"
 
@@ -36,7 +36,7 @@ using ServeFunction = std::function<Outcome(const Request& request, const std::f
 struct ResidentOptions {
   std::string dir;                                   // holds the socket and its lock (see socket_dir.hpp)
   uid_t peer_uid = getuid();                         // the only user whose connections are served
-  std::chrono::milliseconds request_deadline{1000};  // for the request, and for the go after ready
+  std::chrono::milliseconds request_deadline{1000};  // for the request to arrive
   std::chrono::milliseconds standby_poll{100};       // how often a standing-by resident asks again
   std::size_t max_connections = 8;                   // more at once are dropped (the shell runs directly)
   std::function<void(const std::string&)> log;       // refusals and failures
@@ -56,16 +56,17 @@ class Resident {
   bool Owner() const { return owner_.load(); }
 
  private:
-  struct Connection {
-    std::thread thread;
-    std::atomic<bool> done{false};
-  };
-
   void Run();
   void Own();
   void Handle(int fd);
   void Log(const std::string& message) const;
-  void JoinFinished(bool all);
+  // The next connection of this user, or -1 when the resident stops.
+  int Accept();
+  // Takes connections in turn with the other workers (one waits on the socket at a time) and
+  // runs each it took, so that no thread stands between the shell and its run.
+  void Work();
+  // Lets the workers finish the connections in hand, then ends them.
+  void StopWorkers();
 
   ResidentOptions options_;
   ServeFunction serve_;
@@ -74,7 +75,15 @@ class Resident {
   int wake_fd_ = -1;
   std::mutex mu_;
   std::condition_variable wake_;
-  std::list<Connection> connections_;  // touched by the resident's thread only
+  // The workers: started as needed up to max_connections and kept until the resident ends, so
+  // that a control costs no thread start or end.
+  std::mutex pool_mu_;
+  std::condition_variable pool_cv_;
+  int listen_fd_ = -1;
+  bool taking_ = false;   // a worker waits on the socket
+  std::size_t idle_ = 0;  // workers waiting for their turn, or started and about to
+  bool workers_stop_ = false;
+  std::vector<std::thread> workers_;
   std::thread thread_;
 };
 

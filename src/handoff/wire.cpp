@@ -10,7 +10,8 @@
 namespace melko::handoff {
 namespace {
 
-constexpr char kMagic[4] = {'M', 'L', 'K', '1'};
+// The second form of the wire: the first had the shell answer the resident's ready with a go.
+constexpr char kMagic[4] = {'M', 'L', 'K', '2'};
 
 // Reads the pieces of a body front to back; any read past its end fails the whole decode.
 class Reader {

@@ -43,10 +43,13 @@ struct Reply {
 };
 
 // The one-byte messages after the request: the resident declines (the shell runs the command
-// itself), is ready (waits for the shell's go before it acts), or answers.
+// itself), begins (the shell then waits for its answer), or answers.
+//
+// A resident begins only when its "begin" reaches the shell: a shell that gives up first shuts
+// its side for reading before it looks for a last message, and a "begin" sent after that fails,
+// so the command never runs in both places. A resident too slow to begin does nothing.
 inline constexpr char kDecline = 'D';
 inline constexpr char kReady = 'R';
-inline constexpr char kGo = 'G';
 inline constexpr char kAnswer = 'A';
 
 // A request as sent: the magic, the body's length and the body.

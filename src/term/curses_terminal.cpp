@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "term/utf8.hpp"
 
@@ -172,9 +173,27 @@ class CursesTerminal final : public Terminal {
     static const bool at_exit_registered = std::atexit(RestoreAtExit) == 0;
     (void)at_exit_registered;
     open_ = true;
+    shown_pictures_.clear();
+    screen_cleared_ = true;
     size_ = ReadSize();
     WriteOut(kMouseOn);
     return {};
+  }
+
+  void Place(const std::vector<Picture>& pictures) override {
+    if (!open_) return;
+    const PicturePlan plan = PlanPictures(shown_pictures_, pictures, screen_cleared_);
+    screen_cleared_ = false;
+    shown_pictures_ = pictures;
+    if (plan.clear.empty() && plan.draw.empty()) return;
+    // Characters shifted in place would carry a picture's cells with them: every cell is written
+    // where it stands.
+    idcok(stdscr, FALSE);
+    WriteOut(plan.clear);
+    for (int y : plan.redraw_lines)
+      if (y >= 0 && y < LINES) wredrawln(stdscr, y, 1);
+    refresh();
+    WriteOut(plan.draw);
   }
 
   void SetClipboard(const std::string& text) override {
@@ -198,6 +217,9 @@ class CursesTerminal final : public Terminal {
 
   void Close() override {
     if (!open_) return;
+    // Pictures of kitty's protocol would stay on the screen given back.
+    if (!shown_pictures_.empty()) WriteOut("\x1b_Ga=d\x1b\\");
+    shown_pictures_.clear();
     WriteOut(kMouseOff);
     open_ = false;
     g_restore_length = 0;
@@ -228,6 +250,7 @@ class CursesTerminal final : public Terminal {
       resize_term(now.height, now.width);
       // After a resize the terminal may have reflowed what it showed: draw everything again.
       clearok(curscr, TRUE);
+      screen_cleared_ = true;
     }
     size_ = now;
     return now;
@@ -337,6 +360,8 @@ class CursesTerminal final : public Terminal {
   Size size_;
   std::string previous_ctype_;
   std::map<std::pair<int, int>, int> pairs_;
+  std::vector<Picture> shown_pictures_;  // drawn over the screen by the terminal itself
+  bool screen_cleared_ = true;           // the next refresh clears the screen, pictures and all
   std::array<struct sigaction, kFatalSignals.size()> previous_fatal_{};
   struct sigaction previous_winch_ {};
 };

@@ -148,6 +148,7 @@ Status Program::Run(Terminal& terminal) {
     Size size = terminal.GetSize();
     std::optional<std::string> shown;
     Size shown_size;
+    std::vector<Picture> shown_pictures;
 
     // The size comes first, ahead of messages sent before Run and of what the first command produces.
     mailbox->PushFront(Msg(WindowSizeMsg{size.width, size.height}));
@@ -181,10 +182,13 @@ Status Program::Run(Terminal& terminal) {
 
       if (dirty) {
         std::string view = driver_->View();
-        if (!shown || *shown != view || shown_size != size) {
+        std::vector<Picture> pictures = driver_->Pictures();
+        if (!shown || *shown != view || shown_size != size || pictures != shown_pictures) {
           terminal.Draw(Grid::Parse(view, size.width, size.height));
+          terminal.Place(pictures);
           shown = std::move(view);
           shown_size = size;
+          shown_pictures = std::move(pictures);
         }
         dirty = false;
       }

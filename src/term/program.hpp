@@ -7,10 +7,12 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "base/error.hpp"
 #include "term/cmd.hpp"
 #include "term/msg.hpp"
+#include "term/picture.hpp"
 #include "term/terminal.hpp"
 
 namespace melko::term {
@@ -20,6 +22,8 @@ namespace melko::term {
 //   std::pair<M, Cmd> Update(const Msg&) const;  the next model and a command (or: Cmd Update(const Msg&),
 //                                                which changes the model in place)
 //   std::string View() const;                    what the screen shows
+// and may have
+//   std::vector<Picture> Pictures() const;       pictures the terminal draws over the view's blanks
 template <class M>
 concept Model = requires(M m, const M cm, const Msg& msg) {
   { m.Init() } -> std::convertible_to<Cmd>;
@@ -72,6 +76,7 @@ class Program {
     virtual Cmd Init() = 0;
     virtual Cmd Update(const Msg& msg) = 0;
     virtual std::string View() const = 0;
+    virtual std::vector<Picture> Pictures() const = 0;
     virtual const void* Get(const std::type_info& type) const = 0;
   };
 
@@ -90,6 +95,13 @@ class Program {
       }
     }
     std::string View() const override { return std::string(model.View()); }
+    std::vector<Picture> Pictures() const override {
+      if constexpr (requires(const M& m) { m.Pictures(); }) {
+        return model.Pictures();
+      } else {
+        return {};
+      }
+    }
     const void* Get(const std::type_info& type) const override { return type == typeid(M) ? &model : nullptr; }
     M model;
   };

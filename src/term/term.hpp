@@ -11,6 +11,7 @@
 #include "term/list.hpp"
 #include "term/msg.hpp"
 #include "term/paginator.hpp"
+#include "term/picture.hpp"
 #include "term/program.hpp"
 #include "term/progress_bar.hpp"
 #include "term/style.hpp"

@@ -5,6 +5,7 @@
 
 #include "base/error.hpp"
 #include "term/grid.hpp"
+#include "term/picture.hpp"
 
 namespace melko::term {
 
@@ -36,6 +37,9 @@ class Terminal {
   virtual Size GetSize() = 0;
   // Shows `grid`; only cells that differ from what is on screen are written.
   virtual void Draw(const Grid& grid) = 0;
+  // Shows `pictures` over the grid last drawn (none: takes those shown away). Terminals without
+  // pictures ignore it.
+  virtual void Place(const std::vector<Picture>& pictures) { (void)pictures; }
   // Asks the terminal to put `text` on the system clipboard (OSC 52); terminals that cannot ignore it.
   virtual void SetClipboard(const std::string& text) { (void)text; }
   // Gives the terminal back and stops the process as ctrl+z does in a shell; returns once it is continued,

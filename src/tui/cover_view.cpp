@@ -50,6 +50,18 @@ Result<cover::CoverOutput> CoverOutputFromEnvironment(const Environment& env) {
   return output;
 }
 
+Result<cover::CoverOutput> CoverOutputAsking(const Environment& env, int in_fd, int out_fd) {
+  auto output = CoverOutputFromEnvironment(env);
+  if (!output) return output;
+  bool ok = true;
+  const auto forced = cover::ParseCoverSetting(env("MELKO_COVERS").value_or(""), ok);
+  if (forced || output->mode != cover::CoverMode::kSymbols || output->colors == cover::CoverColors::kNone ||
+      !cover::PicturesMayReach(env))
+    return output;
+  const cover::TerminalAnswers answers = cover::AskTerminal(in_fd, out_fd, std::chrono::milliseconds(200));
+  return cover::DetectCoverOutput(env, std::nullopt, answers.device_attributes, answers.kitty);
+}
+
 Result<bool> SmallCoverFromEnvironment(const Environment& env) {
   const std::string setting = env("MELKO_SMALL_COVER").value_or("");
   if (setting.empty() || setting == "auto") return true;

@@ -49,6 +49,10 @@ void TakeCover(CoverState& state, const CoverDrawn& drawn);
 // and the terminal's kind: the output this interface uses. A word the setting does not know is
 // an error.
 Result<cover::CoverOutput> CoverOutputFromEnvironment(const Environment& env);
+// As CoverOutputFromEnvironment, and when neither the setting nor the environment chose a picture
+// protocol (and no multiplexer stands between), from the terminal's answers to queries written
+// to `out_fd` and read from `in_fd`.
+Result<cover::CoverOutput> CoverOutputAsking(const Environment& env, int in_fd, int out_fd);
 // MELKO_SMALL_COVER: "auto" (or unset) shows the small cover beside the lists in wide windows,
 // "off" never; another word is an error.
 Result<bool> SmallCoverFromEnvironment(const Environment& env);

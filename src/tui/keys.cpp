@@ -34,6 +34,8 @@ const std::vector<KeyRow>& DefaultKeyTable() {
       {"copy_link", {"c"}, A::kCopy, "c", "copy link", false, false},
       {"queue", {"u"}, A::kQueue, "u", "queue", false, false},
       {"add_to_queue", {"a"}, A::kAddToQueue, "a", "add to queue", false, false},
+      {"add_to_playlist", {"P"}, A::kAddToPlaylist, "P", "add to playlist", false, false},
+      {"remove_from_playlist", {"x"}, A::kRemoveFromPlaylist, "x", "remove from playlist", false, false},
       {"go_to_artist", {"A"}, A::kGoToArtist, "A", "go to artist", false, false},
       {"go_to_album", {"B"}, A::kGoToAlbum, "B", "go to album", false, false},
       {"go_to_playing", {"."}, A::kGoToPlaying, ".", "go to playing", false, false},

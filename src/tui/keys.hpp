@@ -14,32 +14,34 @@
 namespace melko::tui {
 
 enum class Action {
-  kSelect,       // open the row, or play from it
-  kBack,         // back one list
-  kSearch,       // open the search input
-  kDevices,      // the device list
-  kNowPlaying,   // the Now playing screen
-  kPlayPause,    // play or pause
-  kNext,         // next track
-  kPrevious,     // previous track
-  kSeekForward,  // seek forward
-  kSeekBack,     // seek back
-  kVolumeUp,     // volume up by 10
-  kVolumeDown,   // volume down by 10
-  kShuffle,      // shuffle on or off
-  kRepeat,       // repeat off, context, track
-  kLike,         // save the playing track
-  kRadio,        // a radio from the row
-  kCopy,         // copy the row's link
-  kQueue,        // the queue screen
-  kAddToQueue,   // add the row (a track, album or playlist) to the queue
-  kGoToArtist,   // open the selected or playing track's artist
-  kGoToAlbum,    // open its album
-  kGoToPlaying,  // the cursor to the playing track
-  kSort,         // the next sort order of a track list
-  kReverseSort,  // the sort order reversed
-  kQuit,         // end the interface
-  kSuspend,      // ctrl+z: back to the shell until fg
+  kSelect,              // open the row, or play from it
+  kBack,                // back one list
+  kSearch,              // open the search input
+  kDevices,             // the device list
+  kNowPlaying,          // the Now playing screen
+  kPlayPause,           // play or pause
+  kNext,                // next track
+  kPrevious,            // previous track
+  kSeekForward,         // seek forward
+  kSeekBack,            // seek back
+  kVolumeUp,            // volume up by 10
+  kVolumeDown,          // volume down by 10
+  kShuffle,             // shuffle on or off
+  kRepeat,              // repeat off, context, track
+  kLike,                // save the playing track
+  kRadio,               // a radio from the row
+  kCopy,                // copy the row's link
+  kQueue,               // the queue screen
+  kAddToQueue,          // add the row (a track, album or playlist) to the queue
+  kAddToPlaylist,       // add the selected (or playing) track to a playlist chosen from a picker
+  kRemoveFromPlaylist,  // remove the selected track from the open playlist, once confirmed
+  kGoToArtist,          // open the selected or playing track's artist
+  kGoToAlbum,           // open its album
+  kGoToPlaying,         // the cursor to the playing track
+  kSort,                // the next sort order of a track list
+  kReverseSort,         // the sort order reversed
+  kQuit,                // end the interface
+  kSuspend,             // ctrl+z: back to the shell until fg
   // The list's own moves: the keys reach the list, which acts on them.
   kCursorUp,
   kCursorDown,

@@ -46,6 +46,25 @@ struct ActionDone {
   std::string message;
 };
 
+// A track of the open playlist may be removed from it: the user is asked first.
+struct RemovalAsked {
+  std::uint64_t list = 0;   // the list it was asked in; another list drops it
+  std::string playlist_id;  // the playlist
+  std::string playlist;     // its name
+  std::string uri;          // the entry's track or episode
+  std::string track;        // its name
+  int position = 0;         // the entry's place in the playlist, from 0
+};
+
+// What the status line asks while a removal waits: "Remove "X" from "Y"? y removes it, ...".
+std::string RemovalQuestion(const RemovalAsked& asked);
+
+// An entry was removed from a playlist at the service.
+struct RemovalDone {
+  std::uint64_t list = 0;  // the list it was removed from
+  int position = 0;        // the entry's place there
+};
+
 // The clipboard programs were tried for a copy.
 struct CopyDone {
   std::string name;  // the row's name

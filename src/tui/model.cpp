@@ -51,6 +51,24 @@ std::string MainModel::View() const {
   return out + margin + NowPlayingLine(playing, position_ms, progress, room);
 }
 
+std::vector<term::Picture> MainModel::Pictures() const {
+  const cover::Rendered* drawn = cover.drawn.get();
+  if (drawn == nullptr || drawn->image.empty() || input.Focused()) return {};
+  const bool now = mode == Mode::kNowPlaying;
+  // Where the view leaves the cover's area blank: inside the frame, under the Now playing
+  // screen's title and the line after it, or at the top right of the lists.
+  const CoverBox box = now ? NowCoverBox(ContentWidth(), list.Height() - 2) : SideBox();
+  if (box.columns <= 0 || drawn->columns > box.columns || drawn->rows > box.rows) return {};
+  if (now && (!playing.playing || spotify::IsEmpty(playing.playing->item))) return {};
+  term::Picture picture;
+  picture.x = frame.HorizontalFrameSize() / 2 + (now ? 0 : list.Width() + kSideCoverGap);
+  picture.y = frame.VerticalFrameSize() / 2 + (now ? 2 : 0);
+  picture.columns = drawn->columns;
+  picture.rows = drawn->rows;
+  picture.sequence = std::shared_ptr<const std::string>(cover.drawn, &drawn->image);
+  return {picture};
+}
+
 term::Cmd MainModel::Handle(const term::Msg& msg) {
   // What the background tasks handed back comes first, whatever woke the model.
   std::vector<term::Cmd> cmds;
@@ -87,6 +105,7 @@ term::Cmd MainModel::Handle(const term::Msg& msg) {
 term::Cmd MainModel::HandleKey(const term::KeyMsg& key, const term::Msg& msg) {
   // A message is read by the next key at the latest.
   status.clear();
+  if (confirming && AnswerRemoval(key)) return {};
   const bool typing = input.Focused() || list.SettingFilter();
   const auto action = ActionFor(key, typing);
   if (action) return Act(*action, key, msg);
@@ -141,6 +160,12 @@ term::Cmd MainModel::Act(Action action, const term::KeyMsg& key, const term::Msg
       return {};
     case Action::kAddToQueue:
       AddToQueue();
+      return {};
+    case Action::kAddToPlaylist:
+      PickPlaylist();
+      return {};
+    case Action::kRemoveFromPlaylist:
+      AskToRemove();
       return {};
     case Action::kGoToArtist:
     case Action::kGoToAlbum:
@@ -243,6 +268,14 @@ term::Cmd MainModel::HandlePosted(const term::Msg& msg) {
     SetStatus(done->message);
     return {};
   }
+  if (const auto* asked = msg.As<RemovalAsked>()) {
+    if (asked->list == listing.serial && !opening.mode) confirming = *asked;
+    return {};
+  }
+  if (const auto* removed = msg.As<RemovalDone>()) {
+    TakeRemoval(*removed);
+    return {};
+  }
   if (const auto* copied = msg.As<CopyDone>()) {
     if (copied->status) {
       SetStatus("Copied link to " + copied->name);
@@ -293,8 +326,11 @@ void MainModel::Control(std::string what, std::function<Status(gctx::Context&, C
 
 void MainModel::Decorate() {
   std::string title = ScreenTitle(mode, opened, listing.total);
-  if (opening.mode && !listing.unloaded)
-    title += " · opening " + ScreenTitle(*opening.mode, opening.with, std::nullopt) + "…";
+  if (opening.mode && !listing.unloaded) {
+    // The list on screen read again (after a change to it) is loading, not opening.
+    const std::string next = ScreenTitle(*opening.mode, opening.with, std::nullopt);
+    title += next == ScreenTitle(mode, opened, std::nullopt) ? " · loading…" : " · opening " + next + "…";
+  }
   if (listing.unloaded) title += " · loading…";
   if (listing.loading) title += " · loading…";
   if (sorting.Active()) {
@@ -304,7 +340,7 @@ void MainModel::Decorate() {
   }
   // Both hold names from the service: drawn printable, so that no name can restyle or break the screen.
   list.SetTitle(term::Printable(title));
-  list.SetStatusMessage(term::Printable(status));
+  list.SetStatusMessage(term::Printable(confirming ? RemovalQuestion(*confirming) : status));
   const std::string track = playing.playing ? PlayingTrackId(*playing.playing) : "";
   if (track.empty()) {
     list.SetMarker(nullptr);
@@ -317,6 +353,10 @@ void MainModel::Decorate() {
 }
 
 std::pair<bool, term::Cmd> MainModel::Typing(const term::KeyMsg& key) {
+  if (picking && picking->naming) {
+    TypeName(key);
+    return {false, term::Cmd()};
+  }
   if (key.name == "enter") {
     const std::string text = input.Value();
     input.Reset();

@@ -96,6 +96,17 @@ struct MainModel {
   };
   std::optional<JumpBack> jumped;
 
+  // The playlist picker: the track it adds, where it returns, and whether a new playlist's name is typed.
+  struct Picking {
+    std::string uri;
+    std::string name;
+    JumpBack back;
+    bool naming = false;
+  };
+  std::optional<Picking> picking;
+  // The removal the user is asked to confirm.
+  std::optional<RemovalAsked> confirming;
+
   // How a track list is ordered.
   struct Sorting {
     SortOrder order = SortOrder::kService;
@@ -117,6 +128,9 @@ struct MainModel {
   // The frame with the list in it, a line break, and the search input while it has focus, else the
   // "Now playing" line.
   std::string View() const;
+  // The cover as a picture the terminal draws itself over the view's blanks (kitty, sixel, iTerm),
+  // when one is shown so.
+  std::vector<term::Picture> Pictures() const;
 
   // A key while the search input has focus; true when a search was started.
   std::pair<bool, term::Cmd> Typing(const term::KeyMsg& key);
@@ -130,6 +144,12 @@ struct MainModel {
   void CopyToClipboard();
   // Adds the selected track, album or playlist to the queue (in the background).
   void AddToQueue();
+  // Opens the playlist picker for the selected track, or the playing one.
+  void PickPlaylist();
+  // The picker's choice: the track goes to that playlist, or (none) the name of a new one is asked for.
+  void AddToChosen(const std::optional<spotify::SimplifiedPlaylist>& playlist);
+  // Asks to remove the selected track from the open playlist, when it is one the user may change.
+  void AskToRemove();
   // Opens the artist (or the album) of the selected track, or of the playing one.
   void GoTo(bool artist);
   // Puts the cursor on the playing track.
@@ -168,6 +188,16 @@ struct MainModel {
   // Runs a player control in the background; its failure comes back to the status line, and the
   // playback state is asked for again at once after it.
   void Control(std::string what, std::function<Status(gctx::Context&, Commands&)> control);
+  // A key while a removal waits for its answer: y removes, any other key keeps the track. False when the
+  // key should still do what it does (the quit keys).
+  bool AnswerRemoval(const term::KeyMsg& key);
+  // A key while the name of a new playlist is typed.
+  void TypeName(const term::KeyMsg& key);
+  // Adds the picked track to playlist `id` (or to a new playlist called `new_name`), then returns to the
+  // screen the picker was opened from.
+  void FinishPick(std::string id, std::string name, std::string new_name);
+  // Takes an entry out of the rows after the service removed it.
+  void TakeRemoval(const RemovalDone& done);
   // Orders the rows by `sorting` (the service's order when it is off).
   void ApplySort();
   // Says what went wrong; a login that can no longer be refreshed ends the interface instead.

@@ -88,6 +88,8 @@ void MainModel::SelectItem() {
           SetStatus("Skipping to " + name);
           // The queue is read again once the skip is done.
           Open(Mode::kQueue, opened);
+        } else if constexpr (std::is_same_v<T, ChoosePlaylist>) {
+          AddToChosen(what.playlist);
         } else if constexpr (std::is_same_v<T, ChooseDevice>) {
           Control("set the device",
                   [device = what.device](gctx::Context& c, Commands& ops) { return ops.SetDevice(c, device); });
@@ -106,6 +108,12 @@ void MainModel::Jump(Mode next, Opened with) {
 }
 
 void MainModel::GoBack() {
+  if (mode == Mode::kPickPlaylist && picking) {
+    const JumpBack back = picking->back;
+    picking.reset();
+    Open(back.from, back.opened, back.select);
+    return;
+  }
   if (jumped && jumped->to == mode) {
     const JumpBack back = *jumped;
     jumped.reset();

@@ -208,4 +208,22 @@ MainItem PlaylistRow(const std::optional<spotify::SimplifiedPlaylist>& playlist)
   return row;
 }
 
+MainItem NewPlaylistRow() {
+  MainItem row;
+  row.Name = "New playlist…";
+  row.Desc = "a private playlist of yours, named as you type";
+  return row;
+}
+
+MainItem EditablePlaylistRow(const spotify::SimplifiedPlaylist& playlist) {
+  MainItem row;
+  row.Name = playlist.name;
+  const auto& counter = playlist.items ? playlist.items : playlist.tracks;
+  const std::string count = counter && counter->total ? Counted(*counter->total, "track", "tracks") : "";
+  row.Desc = playlist.collaborative ? Joined("collaborative", " · ", count) : count;
+  row.ID = playlist.id;
+  row.SpotifyItem = Slimmed(playlist);
+  return row;
+}
+
 }  // namespace melko::tui

@@ -38,6 +38,11 @@ MainItem DeviceRow(const spotify::Device& device);
 // without a record, so that a page keeps its 50 rows.
 MainItem PlaylistRow(const std::optional<spotify::SimplifiedPlaylist>& playlist);
 
+// The playlist picker's first row: "New playlist…", which asks for a name.
+MainItem NewPlaylistRow();
+// A playlist the user may add to: its name and "collaborative · N tracks" (the count alone for their own).
+MainItem EditablePlaylistRow(const spotify::SimplifiedPlaylist& playlist);
+
 // One row per record, in order.
 template <class Record, class Build>
 Rows RowsOf(const std::vector<Record>& records, Build build) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "commands/playlist_edit.hpp"
 #include "commands/playlist_rows.hpp"
 #include "tui/rows.hpp"
 #include "tui/views.hpp"
@@ -183,6 +184,17 @@ Result<Page> FetchQueue(gctx::Context& ctx, commands::Commands& c, const Opened&
   return page;
 }
 
+// The playlist picker: "New playlist…", then every playlist the user may change, in library order.
+Result<Page> FetchEditable(gctx::Context& ctx, commands::Commands& c, const Opened&, const PageAt&) {
+  auto editable = commands::EditablePlaylists(c, ctx);
+  if (!editable) return editable.error();
+  Page page;
+  page.rows.reserve(editable->size() + 1);
+  page.rows.emplace_back(NewPlaylistRow());
+  for (const auto& playlist : *editable) page.rows.emplace_back(EditablePlaylistRow(playlist));
+  return page;
+}
+
 // --- Selecting ---------------------------------------------------------------------------------------------
 
 Selection SelectInMain(const MainItem& row, int, const Opened& opened) {
@@ -254,6 +266,13 @@ Selection SkipToQueued(const MainItem&, int position, const Opened&) {
   return SkipAhead{position};
 }
 
+// A row of the playlist picker: that playlist, or (the first row) a new one.
+Selection PickPlaylist(const MainItem& row, int position, const Opened&) {
+  if (const auto* playlist = Kind<spotify::SimplifiedPlaylist>(row)) return ChoosePlaylist{*playlist};
+  if (position == 0) return ChoosePlaylist{std::nullopt};
+  return {};
+}
+
 Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
   if (Kind<TracksPage>(row)) return OpenScreen{Mode::kSearchTracks, opened};
   if (Kind<AlbumsPage>(row)) return OpenScreen{Mode::kSearchAlbums, opened};
@@ -264,7 +283,7 @@ Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
 
 // --- The table ---------------------------------------------------------------------------------------------
 
-constexpr std::size_t kScreens = 20;
+constexpr std::size_t kScreens = 21;
 
 const std::array<Screen, kScreens>& Table() {
   using M = Mode;
@@ -293,6 +312,8 @@ const std::array<Screen, kScreens>& Table() {
       // Back leads to the screen it was opened from, whichever that was (MainModel::GoBack).
       {M::kNowPlaying, "nowplaying", std::nullopt, FetchNext, false, NothingToSelect, "Now playing", ""},
       {M::kQueue, "queue", M::kMain, FetchQueue, false, SkipToQueued, "Queue", ""},
+      // Back returns to the screen it was opened from (MainModel::GoBack).
+      {M::kPickPlaylist, "pickplaylist", std::nullopt, FetchEditable, false, PickPlaylist, "", ""},
   }};
   return table;
 }
@@ -311,6 +332,8 @@ std::string OpenedName(Mode mode, const Opened& opened) {
     case Mode::kArtist:
     case Mode::kSearchArtist:
       return opened.artist.name;
+    case Mode::kPickPlaylist:
+      return "Add " + opened.adding + " to a playlist";
     default:
       return "";
   }
@@ -374,6 +397,8 @@ std::string EmptyText(Mode mode) {
       return "No devices: open Spotify on a phone, computer or speaker, then press d again.";
     case Mode::kQueue:
       return "Nothing is playing and nothing is queued.";
+    case Mode::kPickPlaylist:
+      return "You have no playlists to add to.";
     default:
       return "Nothing found.";
   }

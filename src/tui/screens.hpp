@@ -43,6 +43,7 @@ enum class Mode : std::uint8_t {
   kSearchPlaylist,     // tracks of a found playlist
   kNowPlaying,         // what plays, with its cover, and the tracks that play next
   kQueue,              // what plays now and next
+  kPickPlaylist,       // the user's playlists to add a track to, "New playlist…" first
 };
 
 // How a track list is ordered.
@@ -64,6 +65,7 @@ struct Opened {
   spotify::SimplifiedAlbum album;                      // the album opened last
   std::shared_ptr<const SearchResults> searchResults;  // the pages of the last search
   std::string search;                                  // the text of the last search
+  std::string adding;                                  // the playlist picker: the name of the track it adds
 };
 
 // Which page a load asks for.
@@ -108,8 +110,11 @@ struct ChooseDevice {
 struct SkipAhead {
   int count;  // tracks to skip to reach the row
 };
-using Selection =
-    std::variant<std::monostate, OpenScreen, PlayInContext, PlayLiked, PlayTrack, ChooseDevice, SkipAhead>;
+struct ChoosePlaylist {
+  std::optional<spotify::SimplifiedPlaylist> playlist;  // none: "New playlist…", a name is typed
+};
+using Selection = std::variant<std::monostate, OpenScreen, PlayInContext, PlayLiked, PlayTrack, ChooseDevice, SkipAhead,
+                               ChoosePlaylist>;
 
 // What selecting `row` at `position` asks for, given what is open.
 using SelectRule = Selection (*)(const MainItem& row, int position, const Opened& opened);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,8 +98,13 @@ Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::st
     if (!small) return small.error();
     model.cover.small = *small;
   }
-  // The terminal layer draws cells: a terminal with a graphics protocol gets the cover in symbols.
-  if (model.cover.output.mode != cover::CoverMode::kOff) model.cover.output.mode = cover::CoverMode::kSymbols;
+  // Pictures are drawn at the terminal's own cell size where it says what that is.
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
+      ws.ws_ypixel > 0) {
+    model.cover.output.cell_width = ws.ws_xpixel / ws.ws_col;
+    model.cover.output.cell_height = ws.ws_ypixel / ws.ws_row;
+  }
 
   // The screen opens at once, whatever the service does: the first rows, like every later list, are
   // fetched in the background, and the keys work meanwhile.
@@ -118,6 +124,11 @@ Status RunInterface(gctx::Context& ctx, commands::Commands& commands, const std:
   // Signing in reads the stored login (and may have to renew it) before the screen is taken over, so
   // that a login that has to end the process does so on the shell's own terminal.
   commands.Client();
+  // On the process's own terminal the covers' output may also come from what the terminal answers.
+  if (!options.terminal && !options.init.covers) {
+    if (auto covers = CoverOutputAsking(ProcessEnvironment(), STDIN_FILENO, STDOUT_FILENO))
+      options.init.covers = *covers;
+  }
   auto model = InitMain(ctx, commands, mode, std::move(options.init));
   if (!model) {
     commands.out() << "UH OH\n";

@@ -15,7 +15,7 @@ constexpr const char* kValidConfig = "client_id: id\nclient_secret: secret\nport
 
 TEST(CmdHelp, RootHelpListsEveryVisibleCommand) {
   MelkoHome home;
-  for (const auto& args : {std::vector<std::string>{"--help"}, {"-v"}, {"--verbose"}, {"-h"}}) {
+  for (const auto& args : {std::vector<std::string>{"--help"}, {"-v"}, {"--verbose"}, {"-h"}, {"help"}}) {
     auto r = home.Run(args);
     EXPECT_EQ(r.exit_code, 0) << args[0];
     EXPECT_NE(r.out.find("browse library"), std::string::npos);

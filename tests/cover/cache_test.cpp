@@ -2,6 +2,7 @@
 // removes nothing it did not make.
 #include "cover/cache.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,34 @@ TEST(CoverCache, ACapRemovesTheFilesUsedLongestAgoFirst) {
   EXPECT_FALSE(cache.Get("u2"));
   EXPECT_TRUE(cache.Get("u3"));
   EXPECT_LE(cache.SizeOnDisk(), 2500u);
+}
+
+// The cache as the interface and the notifications make it: sixty covers of a megabyte each (files
+// with holes, so the test takes no disk), then one more stored, leave at most 50 MB, the ones used
+// longest ago gone.
+TEST(CoverCache, TheDefaultCapKeepsFiftyMegabytes) {
+  TempDir tmp;
+  const CoverCache cache(tmp.path() + "/covers");
+  EXPECT_EQ(cache.cap(), std::uint64_t{50} << 20);
+  ASSERT_TRUE(cache.Put("first", "x"));
+  for (int i = 0; i < 60; ++i) {
+    const std::string url = "https://i.example/" + std::to_string(i);
+    const std::string path = cache.PathFor(url);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(ftruncate(fd, 1 << 20), 0);
+    close(fd);
+    UsedAt(cache, url, 1000 + i);
+  }
+  ASSERT_TRUE(cache.Put("last", std::string(1000, 'y')));
+  EXPECT_LE(cache.SizeOnDisk(), cache.cap());
+  EXPECT_GT(cache.SizeOnDisk(), cache.cap() - (std::uint64_t{1} << 20));
+  EXPECT_TRUE(cache.Get("last"));
+  for (int i = 0; i < 60; ++i) {
+    const bool kept = fs::exists(cache.PathFor("https://i.example/" + std::to_string(i)));
+    // Eleven of the oldest go: ten would leave the two small files over the cap.
+    EXPECT_EQ(kept, i >= 11) << i;
+  }
 }
 
 TEST(CoverCache, TrimsOnlyItsOwnFilesAndNeverFollowsALink) {

@@ -1,6 +1,6 @@
 // `cmake --install` of this build: the programs, the manual page, the completions where each
-// shell looks for packages' ones, and a user unit that names the installed melko, whatever the
-// prefix and wherever DESTDIR stages the files.
+// shell looks for packages' ones, the licence and the changelog, and a user unit that names the
+// installed melko, whatever the prefix and wherever DESTDIR stages the files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,7 +47,9 @@ void ExpectInstalled(const MelkoHome& home, const std::string& root) {
   for (const auto& [file, shell] : completions) {
     EXPECT_EQ(ReadFile(root + "/" + file), home.Run({"completion", shell}).out) << file;
   }
-  EXPECT_TRUE(std::filesystem::is_regular_file(root + "/share/man/man1/melko.1.gz"));
+  for (const char* file : {"share/man/man1/melko.1.gz", "share/doc/melko/copyright", "share/doc/melko/changelog.gz"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(root + "/" + file)) << file;
+  }
   EXPECT_FALSE(std::filesystem::exists(root + "/bin/melko-emulator")) << "the emulator is installed only on request";
 }
 

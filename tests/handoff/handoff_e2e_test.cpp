@@ -434,7 +434,7 @@ TEST_F(HandoffEndToEnd, AHungResidentOrAStaleSocketFallsBackToTheDirectWay) {
 TEST_F(HandoffEndToEnd, ARunningMelkoRefusesGarbledAndOversizedRequestsAndCarriesOn) {
   Reset(Playing(), true);
   auto resident = StartResident("resident");
-  std::string oversized = "MLK1";
+  std::string oversized = "MLK2";
   handoff::PutU32(oversized, 1u << 24);
   oversized += std::string(64 * 1024, 'x');
   handoff::Request wrong_args{.cwd = cmd::CurrentDir(), .env = {}, .args = {}};

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "handoff/hand_over.hpp"
@@ -251,7 +252,7 @@ TEST(HandoffResident, GarbledOversizedAndStalledRequestsAreDroppedAndServingGoes
   Resident resident(place.Options(), run.Function());
   ASSERT_TRUE(WaitFor([&] { return resident.Owner(); }));
 
-  std::string oversized = "MLK1";
+  std::string oversized = "MLK2";
   PutU32(oversized, 1u << 24);
   oversized += std::string(64 * 1024, 'x');
   const std::string garbage = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -274,20 +275,34 @@ TEST(HandoffResident, GarbledOversizedAndStalledRequestsAreDroppedAndServingGoes
   EXPECT_GE(place.Logged().size(), 3u);
 }
 
-TEST(HandoffResident, NothingRunsWhenTheShellGivesUpBeforeItsGo) {
+// A resident slow to begin (here: 300 ms before it would act) past the shell's deadline does
+// nothing, and the shell runs the command itself; a shell that waits long enough is served.
+TEST(HandoffResident, AResidentTooLateToBeginDoesNothingAndTheShellRunsItItself) {
   Place place;
-  CountingRun run;
-  Resident resident(place.Options(), run.Function());
+  auto runs = std::make_shared<std::atomic<int>>(0);
+  auto refused = std::make_shared<std::atomic<int>>(0);
+  Resident resident(place.Options(), [runs, refused](const Request&, const std::function<bool()>& confirm) {
+    std::this_thread::sleep_for(300ms);
+    if (!confirm()) {
+      ++*refused;
+      return Outcome{.served = false, .reason = "the shell gave up", .reply = {}};
+    }
+    ++*runs;
+    return Outcome{.served = true, .reason = "", .reply = {.status = 0, .chunks = {{1, "done\n"}}}};
+  });
   ASSERT_TRUE(WaitFor([&] { return resident.Owner(); }));
-  const int fd = ConnectRaw(place.Socket());
-  const std::string request = EncodeRequest(kNext);
-  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-  char ready = 0;
-  ASSERT_EQ(::recv(fd, &ready, 1, 0), 1);
-  EXPECT_EQ(ready, kReady);
-  ::close(fd);  // gone: it runs the command itself
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(*run.runs, 0);
+  const Attempt gave_up = HandOver(place.Socket(), kNext);  // the shell's 50 ms
+  EXPECT_EQ(gave_up.way, Way::Direct) << gave_up.why;
+  EXPECT_NE(gave_up.why.find("no answer within 50 ms"), std::string::npos) << gave_up.why;
+  ASSERT_TRUE(WaitFor([&] { return *refused == 1; }));
+  EXPECT_EQ(*runs, 0);
+
+  HandOverOptions patient;
+  patient.answer_deadline = 5s;
+  const Attempt served = HandOver(place.Socket(), kNext, patient);
+  ASSERT_EQ(served.way, Way::Served) << served.why;
+  EXPECT_EQ(served.reply.chunks, (std::vector<Chunk>{{1, "done\n"}}));
+  EXPECT_EQ(*runs, 1);
 }
 
 TEST(HandoffClient, AStaleSocketFileAndAHungResidentFallBackWithinTheDeadline) {
@@ -350,6 +365,37 @@ TEST(HandoffResident, TheSocketMovesToTheNextResidentWhenTheFirstEnds) {
   served = HandOver(place.Socket(), kNext);
   ASSERT_EQ(served.way, Way::Served) << served.why;
   EXPECT_EQ(served.reply.chunks[0].bytes, "second:next\n");
+}
+
+// A control costs the resident no thread of its own: one after another they are run by the few
+// workers that take turns on the socket (never more than the connections allowed at once), and
+// one that stalls has another worker run the next.
+TEST(HandoffResident, ControlsOneAfterAnotherShareTheWorkersAndAStalledOneHoldsUpNoOther) {
+  Place place;
+  auto threads = std::make_shared<std::set<pid_t>>();
+  auto mu = std::make_shared<std::mutex>();
+  Resident resident(place.Options(), [threads, mu](const Request&, const std::function<bool()>& confirm) {
+    if (!confirm()) return Outcome{};
+    std::lock_guard lock(*mu);
+    threads->insert(::gettid());
+    return Outcome{.served = true, .reason = "", .reply = {}};
+  });
+  ASSERT_TRUE(WaitFor([&] { return resident.Owner(); }));
+  HandOverOptions options;
+  options.answer_deadline = 2s;  // a busy machine may be slow to schedule the worker
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(HandOver(place.Socket(), kNext, options).way, Way::Served) << i;
+  {
+    std::lock_guard lock(*mu);
+    EXPECT_LE(threads->size(), ResidentOptions{}.max_connections);
+  }
+  // Holds its worker until the request deadline (300 ms here) passes.
+  const int stalled = ConnectRaw(place.Socket());
+  ASSERT_GE(stalled, 0);
+  std::this_thread::sleep_for(50ms);
+  options.answer_deadline = 250ms;
+  const Attempt a = HandOver(place.Socket(), kNext, options);
+  EXPECT_EQ(a.way, Way::Served) << a.why;
+  ::close(stalled);
 }
 
 TEST(HandoffResident, ConnectionsPastTheLimitRunDirectly) {

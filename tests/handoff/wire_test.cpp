@@ -25,6 +25,8 @@ TEST(HandoffWire, GarbledOrOversizedRequestsAreRefused) {
   const std::string good = EncodeRequest({.cwd = "/", .env = {}, .args = {"next"}});
   std::string wrong_magic = good;
   wrong_magic[0] = 'X';
+  std::string first_wire = good;  // a shell of the wire before this one, which waited to send a go
+  first_wire[3] = '1';
   std::string longer_claim = good;
   longer_claim[4] = static_cast<char>(longer_claim[4] + 1);
   std::string huge = good.substr(0, 4);
@@ -53,6 +55,7 @@ TEST(HandoffWire, GarbledOrOversizedRequestsAreRefused) {
       {"empty", ""},
       {"head only", good.substr(0, 8)},
       {"wrong magic", wrong_magic},
+      {"the first wire's", first_wire},
       {"cut short", good.substr(0, good.size() - 1)},
       {"a byte too many", good + "x"},
       {"length over the limit", huge},

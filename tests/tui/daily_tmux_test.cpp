@@ -275,16 +275,18 @@ TEST(TuiDaily, TheInterfaceStaysLiveWhileItLoads) {
   ASSERT_TRUE(tmux.started());
   std::string screen;
   ASSERT_TRUE(tmux.WaitForText("· Workout", &screen)) << screen;
-  a.account.emu().AddFault("GET", "/v1/me/tracks", emulator::Fault::Slow(std::chrono::milliseconds(3000)));
+  // The saved tracks take 8 s to come: long beside the one-second clock, so that a busy machine still
+  // shows the screen live meanwhile.
+  a.account.emu().AddFault("GET", "/v1/me/tracks", emulator::Fault::Slow(std::chrono::milliseconds(8000)));
   tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitForText("opening", &screen, 1500)) << screen;
+  ASSERT_TRUE(tmux.WaitForText("opening", &screen, 5000)) << screen;
   const std::string before = NowPlaying(screen);
-  Sleep(1600);
+  Sleep(2500);
   const std::string during = NowPlaying(tmux.Capture());
   EXPECT_TRUE(Has(during, "▶")) << during;
   EXPECT_NE(before, during) << "the clock stood still during the load";
   tmux.Keys("j");  // keys are taken meanwhile
-  ASSERT_TRUE(tmux.WaitForText("Saved Tracks · 3", &screen, 5000)) << screen;
+  ASSERT_TRUE(tmux.WaitForText("Saved Tracks · 3", &screen, 20000)) << screen;
 }
 
 // 2.8: the playing record costs little: the context name once, the state every few seconds.
@@ -306,7 +308,7 @@ TEST(TuiDaily, ThePlayingRecordIsCheap) {
   EXPECT_EQ(CountRequests(a.account, "/v1/playlists/"), 0) << "the context's name was asked for already";
   // The position moves by the local clock between polls.
   const std::string first = NowPlaying(tmux.Capture());
-  Sleep(1200);
+  Sleep(2500);
   EXPECT_NE(NowPlaying(tmux.Capture()), first) << "the clock moves between polls";
 }
 

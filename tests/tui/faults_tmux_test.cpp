@@ -128,7 +128,7 @@ TEST(TuiFaults, OpeningNamesWhatIsBeingOpened) {
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitForText(first + " · 5 tracks", &screen)) << screen;
   tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitForText("MELKO", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Settled(sc, "MELKO"); }, &screen)) << screen;
   account.emu().AddFault("GET", "/v1/playlists/" + second_id + "/items",
                          emulator::Fault::Slow(std::chrono::milliseconds(3000)));
   tmux.Keys("j");
@@ -165,15 +165,16 @@ TEST(TuiFaults, AHangingServiceHoldsBackNeitherTheFirstFrameNorQuit) {
   NEED_TMUX();
   testing::EmulatedAccount account;
   ASSERT_TRUE(account.emu().Apply(Playing()).ok());
-  account.emu().AddFault("*", "/v1/*", emulator::Fault::Slow(std::chrono::seconds(8)), 100);
+  // Every answer 15 s late: the waits below are far from the time a process takes to start on a busy
+  // machine and still end long before any answer could come (bench/tui.sh times the first frame).
+  account.emu().AddFault("*", "/v1/*", emulator::Fault::Slow(std::chrono::seconds(15)), 100);
   TmuxMelko tmux(account.MelkoEnv(), "");
   ASSERT_TRUE(tmux.started());
   std::string screen;
-  // The frame is up long before any answer could come (the in-process start test times it closely).
-  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return FrameComplete(sc); }, &screen, 4000)) << screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return FrameComplete(sc); }, &screen, 7000)) << screen;
   EXPECT_TRUE(Has(screen, "loading")) << screen;
   tmux.Keys("q");
-  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen, 4000)) << screen;
+  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen, 6000)) << screen;
   // Every mode the interface set is given back.
   EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
   EXPECT_EQ(tmux.Display("#{cursor_flag}"), "1");

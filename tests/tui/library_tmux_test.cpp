@@ -1,5 +1,5 @@
 // The interface as a library manager, end to end in tmux against the emulator: the queue (u, a), going to
-// an artist or album (A, B), the playing track (.), and sorting (o, O).
+// an artist or album (A, B), the playing track (.), sorting (o, O), and editing playlists (P, x).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,9 +118,8 @@ TEST(TuiLibrary, GoToArtistAlbumThePlayingTrackAndSorting) {
   ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(sc, "▶ "); }, &screen)) << screen;
   tmux.Keys("G");
   tmux.Keys(".");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  screen = tmux.Capture();
-  EXPECT_EQ(SelectedTitle(screen), TrackOf(lib.account.emu().Player().item_uri).name) << screen;
+  const std::string playing = TrackOf(lib.account.emu().Player().item_uri).name;
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string& sc) { return SelectedTitle(sc) == playing; }, &screen)) << screen;
 
   // o: by title; O reverses it; o cycles on to artist.
   std::vector<std::string> names;
@@ -145,15 +144,136 @@ TEST(TuiLibrary, GoToArtistAlbumThePlayingTrackAndSorting) {
     }
     return out;
   };
+  // A capture may catch the terminal halfway through drawing a frame: the rows are waited for too.
+  auto shows = [&](const std::string& title, const std::vector<std::string>& order) {
+    return tmux.WaitFor([&](const std::string& sc) { return Has(sc, title) && order_on_screen(sc) == order; }, &screen);
+  };
   tmux.Keys("o");
-  ASSERT_TRUE(tmux.WaitForText("by title", &screen)) << screen;
-  EXPECT_EQ(order_on_screen(screen), by_title) << screen;
+  EXPECT_TRUE(shows("by title", by_title)) << screen;
   tmux.Keys("O");
-  ASSERT_TRUE(tmux.WaitForText("by title, reversed", &screen)) << screen;
   std::vector<std::string> reversed(by_title.rbegin(), by_title.rend());
-  EXPECT_EQ(order_on_screen(screen), reversed) << screen;
+  EXPECT_TRUE(shows("by title, reversed", reversed)) << screen;
   tmux.Keys("o");
   ASSERT_TRUE(tmux.WaitForText("by artist", &screen)) << screen;
+}
+
+// The playlist picker on screen: its title names the track, "New playlist…" comes first, then the
+// playlists the user may change (their own and the collaborative one), never somebody else's.
+void ExpectPicker(const std::string& screen, const std::string& track) {
+  EXPECT_TRUE(Has(screen, "Add " + track + " to a playlist")) << screen;
+  EXPECT_TRUE(Has(screen, "New playlist…")) << screen;
+  for (const char* name : {"Road Trip", "Mixtape", "Shared Jams"}) EXPECT_TRUE(Has(screen, name)) << name << screen;
+  EXPECT_FALSE(Has(screen, "Their Hits")) << screen;
+}
+
+TEST(TuiLibrary, PAddsTheTrackToAPlaylistPickedOrToANewPrivateOne) {
+  NEED_TMUX();
+  Library lib;
+  TmuxMelko tmux(lib.account.MelkoEnv(), "", 100, 40);
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("Mixtape", &screen)) << screen;
+  OpenNamed(tmux, "Road Trip");
+  ASSERT_TRUE(tmux.WaitForText("Road Trip · 6 tracks", &screen)) << screen;
+  const auto road = lib.Uris(lib.road_trip);
+
+  // Into an existing playlist, found in the picker by its filter.
+  tmux.Keys("j");
+  tmux.Keys("P");
+  const std::string second = TrackOf(road[1]).name;
+  ASSERT_TRUE(tmux.WaitForText("New playlist…", &screen)) << screen;
+  ExpectPicker(screen, second);
+  OpenNamed(tmux, "Mixtape");
+  ASSERT_TRUE(tmux.WaitForText("Added " + second + " to Mixtape", &screen)) << screen;
+  EXPECT_EQ(lib.Uris(lib.mixtape), std::vector<std::string>{road[1]});
+  // Back where P was pressed.
+  ASSERT_TRUE(tmux.WaitForText("Road Trip · 6 tracks", &screen)) << screen;
+  EXPECT_EQ(SelectedTitle(screen), second) << screen;
+
+  // Into a new one: "New playlist…", a name typed, enter.
+  const auto before = lib.account.emu().LibraryPlaylistIds();
+  tmux.Keys("j");
+  tmux.Keys("P");
+  const std::string third = TrackOf(road[2]).name;
+  ASSERT_TRUE(tmux.WaitForText("Add " + third + " to a playlist", &screen)) << screen;
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("New playlist:", &screen)) << screen;
+  tmux.Keys("Enter");  // no name yet: asked for
+  ASSERT_TRUE(tmux.WaitForText("Type a name for the new playlist", &screen)) << screen;
+  tmux.Literal("Late night");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("Made the private playlist Late night with " + third, &screen)) << screen;
+  const auto after = lib.account.emu().LibraryPlaylistIds();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  const auto made = lib.account.emu().Playlist(after.front());
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->name, "Late night");
+  EXPECT_FALSE(made->is_public);
+  EXPECT_EQ(made->uris, std::vector<std::string>{road[2]});
+  EXPECT_EQ(lib.Uris(lib.road_trip), road) << "the playlist P was pressed in is as it was";
+  ASSERT_TRUE(tmux.WaitForText("Road Trip · 6 tracks", &screen)) << screen;
+
+  // Off a track row (the main menu), P takes the playing track, once it is known; the collaborative
+  // playlist takes it.
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Settled(sc, "MELKO") && Has(sc, "▶ "); }, &screen))
+      << screen;
+  const std::string playing = lib.account.emu().Player().item_uri;
+  tmux.Keys("P");
+  ASSERT_TRUE(tmux.WaitForText("Add " + TrackOf(playing).name + " to a playlist", &screen)) << screen;
+  const auto shared = lib.Uris(lib.shared);
+  OpenNamed(tmux, "Shared Jams");
+  ASSERT_TRUE(tmux.WaitForText("Added " + TrackOf(playing).name + " to Shared Jams", &screen)) << screen;
+  auto want = shared;
+  want.push_back(playing);
+  EXPECT_EQ(lib.Uris(lib.shared), want);
+}
+
+TEST(TuiLibrary, XRemovesTheTrackOnlyAfterItsQuestionAndNeverFromAnotherUsersPlaylist) {
+  NEED_TMUX();
+  Library lib;
+  TmuxMelko tmux(lib.account.MelkoEnv(), "", 100, 40);
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("Mixtape", &screen)) << screen;
+
+  // Somebody else's playlist: refused, and nothing is asked.
+  OpenNamed(tmux, "Their Hits");
+  ASSERT_TRUE(tmux.WaitForText("Their Hits · 4 tracks", &screen)) << screen;
+  const auto theirs = lib.Uris(lib.others);
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitForText("\"Their Hits\" is not your playlist", &screen)) << screen;
+  EXPECT_FALSE(Has(screen, "y removes it")) << screen;
+  tmux.Keys("y");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(lib.Uris(lib.others), theirs);
+
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Settled(sc, "MELKO"); }, &screen)) << screen;
+  OpenNamed(tmux, "Road Trip");
+  ASSERT_TRUE(tmux.WaitForText("Road Trip · 6 tracks", &screen)) << screen;
+  const auto road = lib.Uris(lib.road_trip);
+  const std::string third = TrackOf(road[2]).name;
+  tmux.Keys("j");
+  tmux.Keys("j");
+  // The question names the track and the playlist; any other key keeps the track.
+  const std::string question = "Remove \"" + third + "\" from \"Road Trip\"? y removes it";
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitForText(question, &screen)) << screen;
+  tmux.Keys("n");
+  ASSERT_TRUE(tmux.WaitForText("Kept " + third + " in Road Trip", &screen)) << screen;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(lib.Uris(lib.road_trip), road);
+  // y removes it, from the service and from the list.
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitForText(question, &screen)) << screen;
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitForText("Removed " + third + " from Road Trip", &screen)) << screen;
+  auto want = road;
+  want.erase(want.begin() + 2);
+  EXPECT_EQ(lib.Uris(lib.road_trip), want);
+  ASSERT_TRUE(tmux.WaitForText("Road Trip · 5 tracks", &screen)) << screen;
+  EXPECT_EQ(SelectedTitle(screen), TrackOf(road[3]).name) << "the cursor on the track after it: " << screen;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/melko_process.hpp"
 #include "support/tmux_session.hpp"
 #include "term/utf8.hpp"
 #include "tui/main_item.hpp"
@@ -233,6 +234,96 @@ TEST_F(NowPlayingTmux, ASmallCoverBesideTheListsInWideWindowsOnly) {
     EXPECT_EQ(BlocksAtTheRight(screen, 20), 0) << width << " " << setting << "\n" << screen;
     EXPECT_EQ(ImageRequests(account_.emu()), 0) << width << " " << setting;
   }
+}
+
+// A forced graphics protocol: the picture is written after the frame at the cover area's cell
+// (line 4, column 4: inside the frame, under the title and its blank line), the cells there stay
+// blank, and leaving the screen takes the picture away. tmux drops these sequences, so the screen
+// is read from tmux and the bytes melko wrote from a log kept by script(1) between them.
+TEST_F(NowPlayingTmux, AForcedGraphicsProtocolDrawsThePictureAfterTheFrameAtTheCoverArea) {
+  struct Case {
+    const char* mode;
+    std::string start;
+  };
+  for (const Case& c : std::vector<Case>{{"kitty", "\x1b_G"}, {"sixel", "\x1bP"}, {"iterm", "\x1b]1337;File="}}) {
+    testing::TempDir dir;
+    const std::string log = dir.path() + "/out.log";
+    auto env = account_.MelkoEnv();
+    env["MELKO_COVERS"] = c.mode;
+    testing::TmuxSession tmux(
+        "melko-tui-test",
+        "script -q -f -c " + testing::ShellQuote(MelkoCommand(env, "")) + " " + testing::ShellQuote(log), 100, 30);
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Has(s, "MELKO") && FrameComplete(s); }));
+    tmux.Keys("i");
+    const std::string placed =
+        "\x1b"
+        "7\x1b[4;4H" +
+        c.start;
+    std::string screen;
+    std::string bytes;
+    ASSERT_TRUE(tmux.WaitFor(
+        [&](const std::string& s) {
+          bytes = dir.Read("out.log");
+          // The whole picture, and the cursor back where it was.
+          const std::size_t p = bytes.find(placed);
+          return TitleIs(s, first_) && p != std::string::npos &&
+                 bytes.find(
+                     "\x1b"
+                     "8",
+                     p) != std::string::npos;
+        },
+        &screen))
+        << c.mode << "\n"
+        << screen;
+    const std::size_t at = bytes.find(placed);
+    for (const std::string& field : {std::string("Device Kitchen"), std::string("Shuffle off · Repeat off")})
+      EXPECT_TRUE(Has(screen, field)) << c.mode << " " << field << "\n" << screen;
+    EXPECT_TRUE(FrameComplete(screen)) << c.mode << "\n" << screen;
+    EXPECT_EQ(BlocksInCoverArea(screen, 50), 0) << c.mode << "\n" << screen;
+    for (const std::string& line : Lines(screen))
+      if (TitleIs(line, first_)) {
+        EXPECT_GT(line.find(first_), line.find("║") + 40) << c.mode << " " << line;
+      }
+
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor(
+        [&](const std::string& s) {
+          bytes = dir.Read("out.log");
+          return Has(s, "MELKO") && !Has(s, "Shuffle off") && bytes.find("\x1b_Ga=d\x1b\\", at) != std::string::npos;
+        },
+        &screen))
+        << c.mode << "\n"
+        << screen;
+    EXPECT_TRUE(FrameComplete(screen)) << c.mode << "\n" << screen;
+    tmux.Keys("C-c");
+    ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 0", &screen)) << c.mode << "\n" << screen;
+  }
+}
+
+// With a TERM that names no multiplexer the interface asks the terminal what it draws: tmux
+// answers the attributes query (no sixel) and not the graphics one, so the cover is in symbols,
+// and no byte of the answers is taken for a key.
+TEST_F(NowPlayingTmux, TheTerminalsAnswersChooseTheOutputAndAreNeverKeys) {
+  testing::TempDir dir;
+  testing::TmuxSession tmux("melko-tui-test",
+                            "script -q -f -c " +
+                                testing::ShellQuote(MelkoCommand(account_.MelkoEnv(), "", "", "xterm-256color")) + " " +
+                                testing::ShellQuote(dir.path() + "/out.log"),
+                            100, 30);
+  ASSERT_TRUE(tmux.started());
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Has(s, "MELKO") && FrameComplete(s); }, &screen))
+      << screen;
+  const std::string bytes = dir.Read("out.log");
+  EXPECT_NE(bytes.find("a=q,t=d,f=24;AAAA\x1b\\\x1b[c"), std::string::npos);
+  tmux.Keys("i");
+  ASSERT_TRUE(
+      tmux.WaitFor([&](const std::string& s) { return TitleIs(s, first_) && BlocksInCoverArea(s, 50) > 20; }, &screen))
+      << screen;
+  EXPECT_FALSE(Has(screen, "Copied")) << screen;
+  EXPECT_FALSE(Has(screen, "Search:")) << screen;
+  EXPECT_EQ(dir.Read("out.log").find("\x1b_Ga=T"), std::string::npos);
 }
 
 TEST_F(NowPlayingTmux, ASecondStartDrawsTheCoverFromTheCacheWithNoImageRequest) {

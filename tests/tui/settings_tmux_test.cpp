@@ -1,11 +1,12 @@
-// interface.yml end to end: a binding and a colour of the user's take effect, and a mistake stops melko
-// before its screen, naming the file and the line, with status 2.
+// interface.yml end to end: a binding and a colour of the user's take effect, and each kind of mistake
+// stops melko before its screen, naming the file and the line, with status 2.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/emulated_account.hpp"
 #include "tui/tmux_melko.hpp"
@@ -76,22 +77,37 @@ TEST(TuiSettings, ABindingAndAColourOfTheUsersTakeEffect) {
   EXPECT_FALSE(std::regex_search(screen, std::regex(" n +next track"))) << screen;
 }
 
-TEST(TuiSettings, AMistakeStopsMelkoBeforeItsScreenWithTheFileAndTheLine) {
+TEST(TuiSettings, EachKindOfMistakeStopsMelkoBeforeItsScreenWithTheFileAndTheLine) {
   NEED_TMUX();
-  testing::EmulatedAccount account;
-  ASSERT_TRUE(account.emu().Apply(Playing()).ok());
-  WriteSettings(account, "keys:\n  next: n\n  prevous: b\n");
-  const std::string err = account.home().root() + "/err.txt";
-  account.emu().ClearRequests();
-  TmuxMelko tmux(account.MelkoEnv(), "", 100, 30, err);
-  ASSERT_TRUE(tmux.started());
-  std::string screen;
-  ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 2", &screen)) << screen;
-  EXPECT_FALSE(Has(screen, "MELKO")) << "no screen was drawn: " << screen;
-  std::ifstream in(err);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(Has(text, account.home().MelkoDir() + "/interface.yml:3: unknown action \"prevous\"")) << text;
-  EXPECT_TRUE(account.ApiRequests().empty()) << "nothing was asked of the service";
+  struct Case {
+    std::string yaml;
+    std::string error;  // after "<file>:"
+  };
+  const std::vector<Case> cases = {
+      {"keys:\n  next: n\n  prevous: b\n", "3: unknown action \"prevous\""},
+      {"keys:\n  next: sapce\n", "2: unknown key \"sapce\" for next"},
+      {"styles:\n  title:\n    fg: purpleish\n", "3: unknown colour \"purpleish\" for title.fg"},
+      {"styles:\n  titel: red\n", "2: unknown element \"titel\""},
+      {"keys:\n  next: m\n  shuffle: [z, m]\n", "3: the key \"m\" is bound twice: to shuffle and to next (line 2)"},
+      {"keys:\n  next: [n\n", "3:"},  // the YAML itself is broken
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    testing::EmulatedAccount account;
+    ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+    WriteSettings(account, c.yaml);
+    const std::string err = account.home().root() + "/err.txt";
+    account.emu().ClearRequests();
+    TmuxMelko tmux(account.MelkoEnv(), "", 100, 30, err);
+    ASSERT_TRUE(tmux.started());
+    std::string screen;
+    ASSERT_TRUE(tmux.WaitForText("AFTER-MARK 2", &screen)) << screen;
+    EXPECT_FALSE(Has(screen, "MELKO")) << "no screen was drawn: " << screen;
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Has(text, account.home().MelkoDir() + "/interface.yml:" + c.error)) << text;
+    EXPECT_TRUE(account.ApiRequests().empty()) << "nothing was asked of the service";
+  }
 }
 
 }  // namespace

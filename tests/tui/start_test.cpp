@@ -131,22 +131,26 @@ TEST_F(TuiStart, AFailingFirstViewSaysSoOnTheScreenAndIsAskedForAgain) {
 }
 
 TEST_F(TuiStart, TheFirstFrameComesAtOnceAndQuitsWhileTheServiceHangs) {
-  // Every request hangs for longer than the test waits for anything.
-  account.emu().AddFault("*", "/v1/*", emulator::Fault::Slow(std::chrono::seconds(6)), 100);
+  // Every request hangs for 12 s. The bounds below only tell "without waiting for the service" from
+  // "after an answer or the client's timeout", so that a slow or instrumented build on a busy machine
+  // passes; how fast the first frame really comes is bench/tui.sh's figure.
+  const auto hang = std::chrono::seconds(12);
+  account.emu().AddFault("*", "/v1/*", emulator::Fault::Slow(hang), 100);
   std::promise<Status> done;
   auto result = done.get_future();
   const auto started = std::chrono::steady_clock::now();
   std::thread program([&] { done.set_value(tui::RunInterface(account.ctx(), account.commands(), "main", Options())); });
   ASSERT_TRUE(WaitFor("MELKO"));
   const auto first_frame = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(first_frame, std::chrono::milliseconds(200))
+  EXPECT_LT(first_frame, std::chrono::seconds(3))
       << std::chrono::duration_cast<std::chrono::milliseconds>(first_frame).count() << " ms";
   EXPECT_TRUE(WaitFor("loading"));
   Type("q");
   const auto quit_at = std::chrono::steady_clock::now();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(4)), std::future_status::ready) << "q waits for the service";
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "q waits for the service";
   EXPECT_TRUE(result.get().ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - quit_at, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, hang) << "nothing waited for an answer";
+  EXPECT_LT(std::chrono::steady_clock::now() - quit_at, std::chrono::seconds(5));
   program.join();
 }
 

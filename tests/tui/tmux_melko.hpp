@@ -47,4 +47,10 @@ inline std::string SelectedTitle(const std::string& screen) {
 
 inline bool Has(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
 
+// `title` is on screen and nothing is being opened: the title of a list going back reads
+// "Mixtape · 0 tracks · opening MELKO…" until the list it goes back to has come.
+inline bool Settled(const std::string& screen, const std::string& title) {
+  return Has(screen, title) && !Has(screen, "· opening ");
+}
+
 }  // namespace melko::tui_testing
