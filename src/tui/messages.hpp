@@ -32,6 +32,7 @@ struct ScreenLoaded {
 // A further page of the list on screen (or the failure).
 struct PageLoaded {
   std::uint64_t list = 0;  // the list it belongs to; a replaced list drops it
+  int offset = 0;          // its first entry's place in the list
   Result<Page> page;
 };
 

@@ -247,13 +247,7 @@ term::Cmd MainModel::HandlePosted(const term::Msg& msg) {
   }
   if (const auto* page = msg.As<PageLoaded>()) {
     if (page->list != listing.serial) return {};  // for a list that has been replaced
-    listing.loading = false;
-    if (!page->page) {
-      listing.failed = true;
-      Fail("load more", page->page.error());
-      return {};
-    }
-    TakePage(*page->page);
+    TakeLoaded(*page);
     return {};
   }
   if (const auto* drawn = msg.As<CoverDrawn>()) {

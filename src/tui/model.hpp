@@ -66,6 +66,10 @@ struct MainModel {
     bool unloaded = false;              // the start screen before its first rows came; tried again
     std::vector<term::Item> arrival;    // while sorted: the rows in the service's order
     std::vector<int> places;            // while sorted: each row's place in that order
+    int in_flight = 0;                  // pages asked for and not come yet
+    int asked = 0;                      // entries asked for so far, while the whole list is fetched
+    std::map<int, Page> early;          // pages come before one in front of them, by their first entry
+    std::vector<term::Item> batch;      // rows come while the whole list is fetched, not in the list yet
   } listing;
 
   // A screen being opened: its rows are fetched in the background.
@@ -183,8 +187,14 @@ struct MainModel {
   term::Cmd HandlePosted(const term::Msg& msg);
   // Starts a load when the rows shown have come within a page of the loaded end.
   void MaybeLoadMore(bool moved);
+  // A further page came (or failed): taken in order, a page that came early kept until its turn.
+  void TakeLoaded(const PageLoaded& loaded);
+  // Asks for the page at `at` in the background.
+  void AskPage(const PageAt& at);
   // Puts a further page after the rows.
   void TakePage(Page page);
+  // Puts the rows held back while the whole list was fetched into the list.
+  void FlushBatch();
   // Runs a player control in the background; its failure comes back to the status line, and the
   // playback state is asked for again at once after it.
   void Control(std::string what, std::function<Status(gctx::Context&, Commands&)> control);

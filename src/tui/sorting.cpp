@@ -96,6 +96,7 @@ void MainModel::CycleSort(bool reverse) {
 }
 
 void MainModel::ApplySort() {
+  FlushBatch();
   if (!sorting.Active()) {
     if (!listing.places.empty()) {
       list.SetItems(listing.arrival);

@@ -1,5 +1,5 @@
-// Paging: pages follow the view, come in order, are asked for again after a failure, and a jump to the end
-// fetches every page up to there.
+// Paging: pages follow the view, are taken in order however they come, are asked for again after a
+// failure, and a jump to the end fetches every page up to there (a few at once).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,11 @@ std::vector<std::string> Loads(TuiAccount& account, const std::string& path, con
   return values;
 }
 
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
 class TuiPaging : public ::testing::Test {
  protected:
   // A library with a playlist of `tracks` tracks, opened with 10 rows per page.
@@ -29,7 +34,8 @@ class TuiPaging : public ::testing::Test {
     s.playlists = {{.name = "Long", .tracks = tracks}};
     auto ids = account.emu().Apply(s);
     EXPECT_TRUE(ids.ok());
-    playlist_path = "/playlists/" + ids->playlist_ids[0] + "/items";
+    playlist_id = ids->playlist_ids[0];
+    playlist_path = "/playlists/" + playlist_id + "/items";
     MainModel model = account.Model("main", 100, kTenPerPage);
     Press(model, "enter");
     EXPECT_EQ(ModeOf(model), "playlist");
@@ -38,7 +44,18 @@ class TuiPaging : public ::testing::Test {
     return model;
   }
 
+  // The playlist's track names in its order.
+  std::vector<std::string> PlaylistNames() {
+    std::vector<std::string> out;
+    const auto view = account.emu().Playlist(playlist_id);
+    if (!view) return out;
+    for (const auto& uri : view->uris)
+      out.push_back(emulator::Catalogue::Standard().FindTrack(uri.substr(uri.rfind(':') + 1))->name);
+    return out;
+  }
+
   TuiAccount account;
+  std::string playlist_id;
   std::string playlist_path;
 };
 
@@ -56,8 +73,9 @@ TEST_F(TuiPaging, TheViewNearingTheLoadedEndLoadsTheNextPage) {
 TEST_F(TuiPaging, AJumpToTheEndFetchesEveryPageUpToThere) {
   MainModel model = OpenPlaylist(120);
   Press(model, "G");
-  EXPECT_EQ(Loads(account, playlist_path), (std::vector<std::string>{"50", "100"}));
+  EXPECT_EQ(Sorted(Loads(account, playlist_path)), (std::vector<std::string>{"100", "50"}));
   EXPECT_EQ(model.list.Items().size(), 120u);
+  EXPECT_EQ(Names(model), PlaylistNames());
   EXPECT_EQ(model.list.Index(), 119) << "the cursor on the last row of the whole list";
   Press(model, "G");
   EXPECT_EQ(Loads(account, playlist_path).size(), 2u) << "nothing more to ask for";
@@ -67,15 +85,20 @@ TEST_F(TuiPaging, AFailedPageIsAskedForAgainAndNeverSkipped) {
   MainModel model = OpenPlaylist(120);
   account.emu().AddFault("GET", "/v1" + playlist_path, emulator::Fault::ServerError(500));
   Press(model, "G");
-  EXPECT_EQ(model.list.Items().size(), 50u) << "nothing appended";
+  // Whichever of the pages asked at once failed, the rows are the playlist's first ones, without a gap.
+  ASSERT_LT(model.list.Items().size(), 120u);
+  const auto names = PlaylistNames();
+  EXPECT_EQ(Names(model), std::vector<std::string>(names.begin(), names.begin() + model.list.Items().size()));
   EXPECT_EQ(model.list.StatusMessage().rfind("Cannot load more: ", 0), 0u) << model.list.StatusMessage();
   // Ticks do not ask again; the next move does.
+  const std::size_t asked = Loads(account, playlist_path).size();
   Send(model, tui::PlaybackTick{});
   Settle(model);
-  EXPECT_EQ(Loads(account, playlist_path).size(), 1u);
+  EXPECT_EQ(Loads(account, playlist_path).size(), asked);
   Press(model, "G");
-  EXPECT_EQ(Loads(account, playlist_path), (std::vector<std::string>{"50", "50", "100"}));
+  EXPECT_EQ(Loads(account, playlist_path).size(), 3u) << "the failed page once more";
   ASSERT_EQ(model.list.Items().size(), 120u);
+  EXPECT_EQ(Names(model), names);
   // Row 60 is the playlist's 61st track, and plays as position 60.
   model.list.Select(60);
   const std::string name = SelectedName(model);
@@ -89,6 +112,31 @@ TEST_F(TuiPaging, AFailedPageIsAskedForAgainAndNeverSkipped) {
   }
   EXPECT_TRUE(played);
   EXPECT_EQ(name, Names(model)[60]);
+}
+
+TEST_F(TuiPaging, ALongListToItsEndAsksEachPageOnceAndKeepsTheServicesOrder) {
+  MainModel model = OpenPlaylist(1234);
+  Press(model, "G");
+  const auto loads = Loads(account, playlist_path);
+  EXPECT_EQ(loads.size(), 24u);
+  std::vector<std::string> want;
+  for (int offset = 50; offset < 1234; offset += 50) want.push_back(std::to_string(offset));
+  EXPECT_EQ(Sorted(loads), Sorted(want)) << "each page once";
+  EXPECT_EQ(Names(model), PlaylistNames());
+  EXPECT_EQ(model.list.Index(), 1233);
+  // Sorted while it comes: the rest is fetched and ordered once it is all there.
+  Press(model, "esc");
+  Press(model, "enter");
+  ASSERT_EQ(ModeOf(model), "playlist");
+  Press(model, "o");
+  auto names = Names(model);
+  ASSERT_EQ(names.size(), 1234u);
+  EXPECT_NE(model.list.Title().find("by title"), std::string::npos) << model.list.Title();
+  EXPECT_EQ(model.list.Title().find("loaded so far"), std::string::npos) << model.list.Title();
+  auto want_names = PlaylistNames();
+  std::sort(want_names.begin(), want_names.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, want_names);
 }
 
 TEST_F(TuiPaging, ShortListsAndListsReachedThroughASearchAskForNothing) {
