@@ -1,4 +1,6 @@
 // The queue: what plays now and next, and adding a track, an episode, an album or a playlist to it.
+#include <string_view>
+
 #include "commands/commands.hpp"
 #include "spotify/catalog.hpp"
 #include "spotify/library.hpp"
@@ -60,8 +62,11 @@ Result<int> Commands::QueueLink(gctx::Context& ctx, const std::string& link) {
   if (!parts) return Error("not a Spotify link or URI: " + link);
   if (parts->type == "track" || parts->type == "episode")
     return QueueUris(ctx, {"spotify:" + parts->type + ":" + parts->id});
-  if (parts->type != "album" && parts->type != "playlist")
-    return Error("a " + parts->type + " cannot be queued: give a track, episode, album or playlist link");
+  if (parts->type != "album" && parts->type != "playlist") {
+    const bool vowel = !parts->type.empty() && std::string_view("aeiou").find(parts->type[0]) != std::string_view::npos;
+    return Error(std::string(vowel ? "an " : "a ") + parts->type +
+                 " cannot be queued: give a track, episode, album or playlist link");
+  }
   auto uris = ListUris(*this, ctx, *parts);
   if (!uris) return uris.error();
   if (uris->empty()) return Error("the " + parts->type + " holds nothing that can be queued");

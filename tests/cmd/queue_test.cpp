@@ -90,9 +90,9 @@ TEST(QueueCommand, RefusesWhatCannotBeQueuedWithStatusOne) {
     EXPECT_EQ(run.exit_code, 1) << args.back() << ": " << run.out << run.err;
   }
   EXPECT_EQ(w.account.emu().Player().queue.size(), 1u) << "nothing was queued";
-  EXPECT_NE(
-      w.account.RunMelko({"queue", "add", "spotify:artist:" + Cat().artists()[0].id}).out.find("cannot be queued"),
-      std::string::npos);
+  EXPECT_NE(w.account.RunMelko({"queue", "add", "spotify:artist:" + Cat().artists()[0].id})
+                .out.find("an artist cannot be queued"),
+            std::string::npos);
 }
 
 }  // namespace

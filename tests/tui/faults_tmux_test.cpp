@@ -203,6 +203,9 @@ TEST(TuiFaults, A503OnWhoIsSignedInDuringARadioStartKeepsTheInterfaceUpAndTheTer
   NEED_TMUX();
   testing::EmulatedAccount account;
   ASSERT_TRUE(account.emu().Apply(Playing()).ok());
+  // A radio start that an earlier run left unfinished: the next radio has to know who is signed in
+  // before it looks at what that run left.
+  std::ofstream(account.home().MelkoDir() + "/radio.pending") << R"({"name": "Song - autoradio"})";
   TmuxMelko tmux(account.MelkoEnv(), "");
   ASSERT_TRUE(tmux.started());
   std::string screen;
@@ -211,7 +214,9 @@ TEST(TuiFaults, A503OnWhoIsSignedInDuringARadioStartKeepsTheInterfaceUpAndTheTer
   tmux.Keys("C-r");
   ASSERT_TRUE(tmux.WaitForText("Cannot start a radio", &screen, 20000)) << screen;
   EXPECT_TRUE(Has(screen, "MELKO")) << "the interface is still up: " << screen;
-  EXPECT_TRUE(Has(screen, "asking who is signed in: Service unavailable")) << screen;
+  // The message may wrap under the title.
+  EXPECT_TRUE(Has(screen, "asking who is signed")) << screen;
+  EXPECT_TRUE(Has(screen, "Service unavailable")) << screen;
   // Still answering keys.
   tmux.Keys("j");
   tmux.Keys("q");
