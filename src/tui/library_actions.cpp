@@ -14,14 +14,7 @@ std::string QueueableUri(const MainItem& row) {
   const SpotifyItem& item = row.SpotifyItem;
   if (const auto* p = std::get_if<spotify::SimplifiedPlaylist>(&item)) return p->uri;
   if (const auto* a = std::get_if<spotify::SimplifiedAlbum>(&item)) return a->id ? "spotify:album:" + *a->id : "";
-  if (const auto* t = std::get_if<spotify::SimplifiedTrack>(&item)) return t->uri;
-  if (const auto* t = std::get_if<spotify::Track>(&item)) return t->uri;
-  if (const auto* s = std::get_if<spotify::SavedTrack>(&item)) return s->track.uri;
-  if (const auto* e = std::get_if<spotify::PlaylistItem>(&item)) {
-    if (const spotify::Track* track = spotify::TrackOf(*e)) return track->uri;
-    if (const spotify::Episode* episode = spotify::EpisodeOf(e->item)) return episode->uri;
-  }
-  return "";
+  return EntryUri(row);
 }
 
 // The playing track's first artist and its album, when a track plays.

@@ -64,6 +64,9 @@ using Rows = std::vector<term::Item>;
 // The MainItem inside a list entry, or nullptr for an entry of another type (or none).
 const MainItem* AsMainItem(const term::Item* item);
 
+// The track or episode a row stands for, as a URI ("" for any other row).
+std::string EntryUri(const MainItem& row);
+
 // The four result pages of one search, shared with the search menu's rows.
 struct SearchResults {
   std::string query;  // what was searched for

@@ -12,19 +12,6 @@
 namespace melko::tui {
 namespace {
 
-// The track or episode a row stands for, as a URI ("" for any other row).
-std::string EntryUri(const MainItem& row) {
-  const SpotifyItem& item = row.SpotifyItem;
-  if (const auto* t = std::get_if<spotify::SimplifiedTrack>(&item)) return t->uri;
-  if (const auto* t = std::get_if<spotify::Track>(&item)) return t->uri;
-  if (const auto* s = std::get_if<spotify::SavedTrack>(&item)) return s->track.uri;
-  if (const auto* e = std::get_if<spotify::PlaylistItem>(&item)) {
-    if (const spotify::Track* track = spotify::TrackOf(*e)) return track->uri;
-    if (const spotify::Episode* episode = spotify::EpisodeOf(e->item)) return episode->uri;
-  }
-  return "";
-}
-
 bool ShowsPlaylist(Mode mode) { return mode == Mode::kPlaylist || mode == Mode::kSearchPlaylist; }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
