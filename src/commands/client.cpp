@@ -44,6 +44,7 @@ Status Commands::Login() {
     std::abort();  // a fatal handler never returns
   }
   cl = std::move(*client);
+  std::lock_guard user_lock(user_mu);
   user.clear();
   return {};
 }
@@ -64,7 +65,7 @@ void Commands::KeepConnectionsFew() { spotify::TransferLoop::LimitHostConnection
 Result<std::string> Commands::User() {
   if (auto signed_in = SignIn(); !signed_in) return signed_in.error();
   spotify::Client& client = Client();
-  std::unique_lock lock(mu);
+  std::lock_guard lock(user_mu);
   if (user.empty()) {
     auto me = spotify::CurrentUser(client, Context);
     if (!me) return Error::Wrap("asking who is signed in: %w", me.error());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -240,7 +241,8 @@ class Commands {
   std::shared_ptr<spotify::ServiceFacts> facts_;
   std::unique_ptr<recommend::Source> recommender_;
   std::unique_ptr<spotify::Client> cl;
-  std::shared_mutex mu;
+  std::shared_mutex mu;  // guards `cl`
+  std::mutex user_mu;    // guards `user`; held over its one request, which leaves `cl` free meanwhile
   std::string user;
   std::unique_ptr<TaskPool> workers_;  // after `cl`: its tasks use the client
   std::unique_ptr<cover::CoverSource> covers_;

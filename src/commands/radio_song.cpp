@@ -208,13 +208,10 @@ Status GivenSong(Commands& c, gctx::Context& ctx, const spotify::SimplifiedTrack
   if (!track.id || track.id->empty()) {
     return Error("radio: the track \"" + track.name + "\" has no Spotify id (a local file?) to seed a radio from");
   }
-  // Taken here: the list is asked for while the radio asks who is signed in, which holds the
-  // client's lock for its request.
-  const spotify::Client& client = c.Client();
   Start start{.name = track.name,
               .lead_id = *track.id,
               .recommend = [&]() -> Result<std::vector<std::string>> {
-                auto recs = c.Recommender().Recommend(client, ctx, {.tracks = {*track.id}}, kSongRecommendations);
+                auto recs = c.Recommender().Recommend(c.Client(), ctx, {.tracks = {*track.id}}, kSongRecommendations);
                 if (!recs) return recs.error();
                 return RecommendedIds(*recs);
               },
@@ -245,11 +242,10 @@ melko::Status Commands::RadioGivenArtist(gctx::Context& ctx, const spotify::Simp
     return Error("radio: the artist \"" + artist.name + "\" has no Spotify id to seed a radio from");
   }
   const std::string artist_id = *artist.id;
-  const spotify::Client& client = Client();  // as for a song: not taken while the user is asked
   return radio::Build(*this, ctx,
                       {.name = artist.name,
                        .recommend = [&]() -> Result<std::vector<std::string>> {
-                         auto recs = Recommender().Recommend(client, ctx, {.artists = {artist_id}},
+                         auto recs = Recommender().Recommend(Client(), ctx, {.artists = {artist_id}},
                                                              radio::kArtistRecommendations);
                          if (!recs) return recs.error();
                          return radio::RecommendedIds(*recs);
