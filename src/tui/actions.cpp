@@ -8,25 +8,21 @@
 namespace melko::tui {
 namespace {
 
-using Links = std::optional<spotify::ExternalUrls>;
-
-// The link map of the object a row stands for; a playlist entry or a saved track stands for its track.
-// nullopt for rows whose record has no link (devices, the library and search pages) or no record.
-struct LinksOf {
-  std::optional<Links> operator()(const spotify::SimplifiedAlbum& a) const { return a.external_urls; }
-  std::optional<Links> operator()(const spotify::SimplifiedPlaylist& p) const { return p.external_urls; }
-  std::optional<Links> operator()(const spotify::SimplifiedArtist& a) const { return a.external_urls; }
-  std::optional<Links> operator()(const spotify::Track& t) const { return t.external_urls; }
-  std::optional<Links> operator()(const spotify::SimplifiedTrack& t) const { return t.external_urls; }
-  std::optional<Links> operator()(const spotify::SavedTrack& s) const { return s.track.external_urls; }
-  std::optional<Links> operator()(const spotify::PlaylistItem& p) const {
-    if (const spotify::Track* track = spotify::TrackOf(p)) return track->external_urls;
-    if (const spotify::Episode* episode = spotify::EpisodeOf(p.item)) return episode->external_urls;
-    return std::nullopt;
+// The web address of what a row stands for; "" for rows without one (devices, the library and search
+// pages, rows without a record).
+struct LinkOf {
+  template <class Record>
+  std::string operator()(const std::shared_ptr<const Record>& record) const {
+    if constexpr (requires { record->external_urls; }) {
+      return spotify::SpotifyLink(record->external_urls);
+    } else {
+      return "";
+    }
   }
+  std::string operator()(const TrackEntry& entry) const { return entry.link; }
   template <class Other>
-  std::optional<Links> operator()(const Other&) const {
-    return std::nullopt;
+  std::string operator()(const Other&) const {
+    return "";
   }
 };
 
@@ -39,24 +35,21 @@ void MainModel::PlayRadio() {
   gctx::Context& tctx = runtime->TaskContext();
   Commands& ops = *commands;
   std::function<Status()> task;
-  const SpotifyItem& item = row->SpotifyItem;
-  if (const auto* p = std::get_if<spotify::SimplifiedPlaylist>(&item)) {
+  if (const auto* p = RecordOf<spotify::SimplifiedPlaylist>(*row)) {
     task = [&tctx, &ops, pl = *p] { return ops.RadioFromPlaylist(tctx, pl); };
-  } else if (std::holds_alternative<SavedTracksPage>(item)) {
+  } else if (RecordOf<SavedTracksPage>(*row) != nullptr) {
     task = [&tctx, &ops] { return ops.RadioFromSavedTracks(tctx); };
-  } else if (const auto* al = std::get_if<spotify::SimplifiedAlbum>(&item)) {
+  } else if (const auto* al = RecordOf<spotify::SimplifiedAlbum>(*row)) {
     task = [&tctx, &ops, a = *al] { return ops.RadioFromAlbum(tctx, a); };
-  } else if (const auto* ar = std::get_if<spotify::SimplifiedArtist>(&item)) {
+  } else if (const auto* ar = RecordOf<spotify::SimplifiedArtist>(*row)) {
     task = [&tctx, &ops, a = *ar] { return ops.RadioGivenArtist(tctx, a); };
-  } else if (const auto* simplified = std::get_if<spotify::SimplifiedTrack>(&item)) {
-    task = [&tctx, &ops, t = *simplified] { return ops.RadioGivenSong(tctx, t, 0); };
-  } else if (const auto* track = std::get_if<spotify::Track>(&item)) {
-    task = [&tctx, &ops, t = spotify::Simplified(*track)] { return ops.RadioGivenSong(tctx, t, 0); };
-  } else if (const auto* entry = std::get_if<spotify::PlaylistItem>(&item)) {
-    if (const spotify::Track* t = spotify::TrackOf(*entry))
-      task = [&tctx, &ops, s = spotify::Simplified(*t)] { return ops.RadioGivenSong(tctx, s, 0); };
-  } else if (const auto* saved = std::get_if<spotify::SavedTrack>(&item)) {
-    task = [&tctx, &ops, s = spotify::Simplified(saved->track)] { return ops.RadioGivenSong(tctx, s, 0); };
+  } else if (IsTrackRow(*row)) {
+    // A song radio needs the track's id and name only.
+    spotify::SimplifiedTrack seed;
+    if (!row->ID.empty()) seed.id = row->ID;
+    seed.name = row->Name;
+    seed.uri = EntryUri(*row);
+    task = [&tctx, &ops, seed] { return ops.RadioGivenSong(tctx, seed, 0); };
   }
   if (!task) {
     SetStatus("No radio can start from " + row->Name);
@@ -80,10 +73,8 @@ void MainModel::PlayRadio() {
 void MainModel::CopyToClipboard() {
   const MainItem* row = Selected();
   if (row == nullptr) return;
-  const auto links = std::visit(LinksOf{}, row->SpotifyItem);
+  const std::string link = std::visit(LinkOf{}, row->SpotifyItem);
   // A row without a link copies nothing.
-  if (!links) return;
-  const std::string link = spotify::SpotifyLink(*links);
   if (link.empty()) return;
   std::shared_ptr<Runtime> rt = runtime;
   // The clipboard programs may take a moment; the interface does not wait for them.

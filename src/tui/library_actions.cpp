@@ -11,9 +11,8 @@ namespace {
 
 // The Spotify URI of what a row stands for when it can be queued: a track or episode, an album, a playlist.
 std::string QueueableUri(const MainItem& row) {
-  const SpotifyItem& item = row.SpotifyItem;
-  if (const auto* p = std::get_if<spotify::SimplifiedPlaylist>(&item)) return p->uri;
-  if (const auto* a = std::get_if<spotify::SimplifiedAlbum>(&item)) return a->id ? "spotify:album:" + *a->id : "";
+  if (const auto* p = RecordOf<spotify::SimplifiedPlaylist>(row)) return p->uri;
+  if (const auto* a = RecordOf<spotify::SimplifiedAlbum>(row)) return a->id ? "spotify:album:" + *a->id : "";
   return EntryUri(row);
 }
 
@@ -30,14 +29,6 @@ std::optional<PlayingFacts> FactsOfPlaying(const PlaybackBoard::Snapshot& playin
   if (track->artists && !track->artists->empty()) facts.artist = track->artists->front();
   if (track->album) facts.album = *track->album;
   return facts;
-}
-
-bool IsTrackRow(const MainItem& row) {
-  return std::holds_alternative<spotify::SimplifiedTrack>(row.SpotifyItem) ||
-         std::holds_alternative<spotify::Track>(row.SpotifyItem) ||
-         std::holds_alternative<spotify::SavedTrack>(row.SpotifyItem) ||
-         (std::holds_alternative<spotify::PlaylistItem>(row.SpotifyItem) &&
-          spotify::TrackOf(std::get<spotify::PlaylistItem>(row.SpotifyItem)) != nullptr);
 }
 
 bool ShowsAlbumTracks(Mode mode) {
@@ -74,12 +65,21 @@ void MainModel::GoTo(bool artist) {
   spotify::SimplifiedAlbum to_album;
   std::string whose;
   if (row != nullptr && IsTrackRow(*row)) {
-    to_artist = row->Artist;
-    to_album.id = row->AlbumId.empty() ? std::nullopt : std::optional<std::string>(row->AlbumId);
-    to_album.name = row->AlbumName;
-    to_album.uri = row->AlbumUri;
+    const TrackEntry& entry = *RecordOf<TrackEntry>(*row);
+    if (!entry.artist_id.empty()) {
+      to_artist.id = entry.artist_id;
+      to_artist.uri = "spotify:artist:" + entry.artist_id;
+    }
+    to_artist.name = entry.artist_name;
+    to_artist.type = "artist";
+    if (!entry.album_id.empty()) {
+      to_album.id = entry.album_id;
+      to_album.uri = "spotify:album:" + entry.album_id;
+    }
+    to_album.name = entry.album_name;
+    to_album.type = "album";
     // An album's own tracks come without their album: it is the one open.
-    if (row->AlbumId.empty() && ShowsAlbumTracks(mode)) to_album = opened.album;
+    if (entry.album_id.empty() && ShowsAlbumTracks(mode)) to_album = opened.album;
     whose = row->Name;
   } else if (const auto facts = FactsOfPlaying(playing)) {
     // Not on a track: the playing one.

@@ -5,15 +5,13 @@ namespace melko::tui {
 const MainItem* AsMainItem(const term::Item* item) { return item == nullptr ? nullptr : item->As<MainItem>(); }
 
 std::string EntryUri(const MainItem& row) {
-  const SpotifyItem& item = row.SpotifyItem;
-  if (const auto* t = std::get_if<spotify::SimplifiedTrack>(&item)) return t->uri;
-  if (const auto* t = std::get_if<spotify::Track>(&item)) return t->uri;
-  if (const auto* s = std::get_if<spotify::SavedTrack>(&item)) return s->track.uri;
-  if (const auto* e = std::get_if<spotify::PlaylistItem>(&item)) {
-    if (const spotify::Track* track = spotify::TrackOf(*e)) return track->uri;
-    if (const spotify::Episode* episode = spotify::EpisodeOf(e->item)) return episode->uri;
-  }
-  return "";
+  const auto* entry = RecordOf<TrackEntry>(row);
+  return entry != nullptr ? entry->uri : "";
+}
+
+bool IsTrackRow(const MainItem& row) {
+  const auto* entry = RecordOf<TrackEntry>(row);
+  return entry != nullptr && !entry->episode;
 }
 
 std::string CompactDuration(std::int64_t ms) {

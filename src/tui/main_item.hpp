@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -27,28 +28,35 @@ using AlbumsPage = std::shared_ptr<const spotify::Paging<spotify::SimplifiedAlbu
 using ArtistsPage = std::shared_ptr<const spotify::Paging<spotify::Artist>>;
 using PlaylistsPage = std::shared_ptr<const spotify::PlaylistPage>;
 
-// The record behind a row; its kind decides what selecting the row, ctrl+r and c do.
+// What a track or episode row keeps of its entry: what the row shows, sorts by and acts on. A long
+// playlist holds tens of thousands of these, so the service's record itself is not kept.
+struct TrackEntry {
+  std::string uri;          // spotify:track:…, spotify:episode:… or spotify:local:…
+  std::string link;         // its web address, "" when the service gave none
+  std::string artist_id;    // the first artist ("" for none, or one not on Spotify)
+  std::string artist_name;  //
+  std::string album_id;     // "" when the service did not say (an album's own tracks) or it is not on Spotify
+  std::string album_name;   //
+  std::string added_at;     // RFC 3339, when the service said
+  std::int64_t duration_ms = 0;
+  bool episode = false;
+};
+
+// The record behind a row; its kind decides what selecting the row, ctrl+r and c do. The bigger records
+// are shared rather than held, which keeps every row (a track row above all) small.
 // std::monostate: no record (a playlist the service no longer shows, for example).
 using SpotifyItem =
-    std::variant<std::monostate, spotify::SimplifiedPlaylist, spotify::SimplifiedAlbum, spotify::SimplifiedArtist,
-                 spotify::SimplifiedTrack, spotify::Track, spotify::PlaylistItem, spotify::SavedTrack, spotify::Device,
-                 SavedTracksPage, SavedAlbumsPage, FollowedArtistsPage, TracksPage, AlbumsPage, ArtistsPage,
-                 PlaylistsPage>;
+    std::variant<std::monostate, std::shared_ptr<const spotify::SimplifiedPlaylist>,
+                 std::shared_ptr<const spotify::SimplifiedAlbum>, std::shared_ptr<const spotify::SimplifiedArtist>,
+                 TrackEntry, spotify::Device, SavedTracksPage, SavedAlbumsPage, FollowedArtistsPage, TracksPage,
+                 AlbumsPage, ArtistsPage, PlaylistsPage>;
 
 // One row: a title line and a description line, and what the row carries.
 struct MainItem {
-  std::string Name;                  // first line
-  std::string Duration;              // track rows: the duration text
-  spotify::SimplifiedArtist Artist;  // track rows: the first artist
-  std::string ID;                    // track, album and artist rows: the object's id
-  std::string Desc;                  // second line
-  tui::SpotifyItem SpotifyItem;      // the record the row stands for
-  // Track rows: what sorting and "go to album" read, kept beside the slimmed record.
-  std::string AlbumId;
-  std::string AlbumName;
-  std::string AlbumUri;
-  std::string AddedAt;  // RFC 3339, when the service said
-  std::int64_t DurationMs = 0;
+  std::string Name;              // first line
+  std::string ID;                // track, album and artist rows: the object's id
+  std::string Desc;              // second line
+  tui::SpotifyItem SpotifyItem;  // the record the row stands for
 
   // The first line.
   std::string Title() const { return Name; }
@@ -58,6 +66,24 @@ struct MainItem {
   std::string FilterValue() const { return Name + Desc; }
 };
 
+namespace detail {
+template <class T, class Variant>
+struct Holds;
+template <class T, class... Kinds>
+struct Holds<T, std::variant<Kinds...>> : std::bool_constant<(std::is_same_v<T, Kinds> || ...)> {};
+}  // namespace detail
+
+// The record of kind T a row carries (held or shared), or nullptr for a row of another kind.
+template <class T>
+const T* RecordOf(const MainItem& row) {
+  if constexpr (detail::Holds<std::shared_ptr<const T>, SpotifyItem>::value) {
+    const auto* shared = std::get_if<std::shared_ptr<const T>>(&row.SpotifyItem);
+    return shared != nullptr ? shared->get() : nullptr;
+  } else {
+    return std::get_if<T>(&row.SpotifyItem);
+  }
+}
+
 // The rows of a list as the list widget holds them.
 using Rows = std::vector<term::Item>;
 
@@ -66,6 +92,8 @@ const MainItem* AsMainItem(const term::Item* item);
 
 // The track or episode a row stands for, as a URI ("" for any other row).
 std::string EntryUri(const MainItem& row);
+// Whether a row stands for a track (an episode or any other row does not).
+bool IsTrackRow(const MainItem& row);
 
 // The four result pages of one search, shared with the search menu's rows.
 struct SearchResults {

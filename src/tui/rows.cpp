@@ -1,17 +1,13 @@
 #include "tui/rows.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "tui/screens.hpp"
 
 namespace melko::tui {
 namespace {
-
-spotify::SimplifiedArtist FirstArtist(const std::optional<std::vector<spotify::SimplifiedArtist>>& artists) {
-  if (!artists || artists->empty()) return {};
-  return artists->front();
-}
 
 // "first - second", or only the part that is there: a record without artists still gets a readable line.
 std::string Joined(const std::string& first, const std::string& separator, const std::string& second) {
@@ -20,42 +16,17 @@ std::string Joined(const std::string& first, const std::string& separator, const
   return first + separator + second;
 }
 
-// A row keeps of its record only what the row shows and acts on (ids, names, artists, links, uris,
-// lengths): a long playlist would otherwise hold every image address and catalogue detail.
+// The records that rows share keep only what the rows show and act on (ids, names, links, uris): the
+// image addresses and catalogue details of a whole page would otherwise stay with them.
 void Slim(spotify::SimplifiedArtist& artist) {
   artist.href.reset();
   artist.external_urls.reset();
 }
-void Slim(std::optional<std::vector<spotify::SimplifiedArtist>>& artists) {
-  if (artists)
-    for (auto& a : *artists) Slim(a);
-}
-void Slim(spotify::SimplifiedTrack& track) {
-  track.href.reset();
-  track.preview_url.reset();
-  track.linked_from.reset();
-  Slim(track.artists);
-}
 void Slim(spotify::SimplifiedAlbum& album) {
   album.href.reset();
   album.images.reset();
-  Slim(album.artists);
-}
-// A track row plays, starts a radio from and copies the link of the track: its album is not needed.
-void Slim(spotify::Track& track) {
-  Slim(static_cast<spotify::SimplifiedTrack&>(track));
-  track.external_ids.reset();
-  track.album.reset();
-}
-void Slim(spotify::PlaylistItem& item) {
-  item.added_by.reset();
-  item.added_at.reset();
-  if (auto* track = std::get_if<spotify::Track>(&item.item)) Slim(*track);
-  if (auto* episode = std::get_if<spotify::Episode>(&item.item)) episode->href.reset();
-}
-void Slim(spotify::SavedTrack& saved) {
-  saved.added_at.reset();
-  Slim(saved.track);
+  if (album.artists)
+    for (auto& a : *album.artists) Slim(a);
 }
 void Slim(spotify::SimplifiedPlaylist& playlist) {
   playlist.images.reset();
@@ -68,24 +39,33 @@ Record Slimmed(Record record) {
   return record;
 }
 
-MainItem TrackRow(const spotify::SimplifiedTrack& track, SpotifyItem record,
+template <class Record>
+std::shared_ptr<const Record> Shared(Record record) {
+  return std::make_shared<const Record>(std::move(record));
+}
+
+MainItem TrackRow(const spotify::SimplifiedTrack& track,
                   const std::optional<spotify::SimplifiedAlbum>& album = std::nullopt,
                   const std::optional<std::string>& added_at = std::nullopt) {
-  MainItem row;
-  if (album) {
-    row.AlbumId = album->id.value_or("");
-    row.AlbumName = album->name;
-    row.AlbumUri = album->uri;
+  TrackEntry entry;
+  entry.uri = track.uri;
+  entry.link = spotify::SpotifyLink(track.external_urls);
+  if (track.artists && !track.artists->empty()) {
+    const spotify::SimplifiedArtist& first = track.artists->front();
+    entry.artist_id = first.id.value_or("");
+    entry.artist_name = first.name;
   }
-  row.AddedAt = added_at.value_or("");
-  row.DurationMs = track.duration_ms;
+  if (album) {
+    entry.album_id = album->id.value_or("");
+    entry.album_name = album->name;
+  }
+  entry.added_at = added_at.value_or("");
+  entry.duration_ms = track.duration_ms;
+  MainItem row;
   row.Name = track.name;
-  row.Artist = FirstArtist(track.artists);
-  Slim(row.Artist);
-  row.Duration = CompactDuration(track.duration_ms);
   row.ID = track.id.value_or("");
-  row.Desc = Joined(row.Artist.name, " - ", row.Duration);
-  row.SpotifyItem = std::move(record);
+  row.Desc = Joined(entry.artist_name, " - ", CompactDuration(track.duration_ms));
+  row.SpotifyItem = std::move(entry);
   return row;
 }
 
@@ -112,29 +92,31 @@ std::string GenreList(const std::optional<std::vector<std::string>>& genres) {
 }
 
 MainItem SavedTrackRow(const spotify::SavedTrack& saved) {
-  return TrackRow(saved.track, Slimmed(saved), saved.track.album, saved.added_at);
+  return TrackRow(saved.track, saved.track.album, saved.added_at);
 }
 
 MainItem PlaylistItemRow(const spotify::PlaylistItem& item) {
-  if (const spotify::Track* track = spotify::TrackOf(item))
-    return TrackRow(*track, Slimmed(item), track->album, item.added_at);
+  if (const spotify::Track* track = spotify::TrackOf(item)) return TrackRow(*track, track->album, item.added_at);
   MainItem row;
   if (const spotify::Episode* episode = spotify::EpisodeOf(item.item)) {
     row.Name = episode->name;
-    row.Duration = CompactDuration(episode->duration_ms);
-    row.Desc = Joined("episode", " - ", row.Duration);
+    row.Desc = Joined("episode", " - ", CompactDuration(episode->duration_ms));
+    row.SpotifyItem = TrackEntry{.uri = episode->uri,
+                                 .link = spotify::SpotifyLink(episode->external_urls),
+                                 .added_at = item.added_at.value_or(""),
+                                 .duration_ms = episode->duration_ms,
+                                 .episode = true};
   } else {
     // Still a row: the entry keeps its place, so positions below it stay those of the playlist.
     row.Name = "Unavailable item";
     row.Desc = "no longer on Spotify";
   }
-  row.SpotifyItem = Slimmed(item);
   return row;
 }
 
-MainItem AlbumTrackRow(const spotify::SimplifiedTrack& track) { return TrackRow(track, Slimmed(track)); }
+MainItem AlbumTrackRow(const spotify::SimplifiedTrack& track) { return TrackRow(track); }
 
-MainItem SearchTrackRow(const spotify::Track& track) { return TrackRow(track, Slimmed(track), track.album); }
+MainItem SearchTrackRow(const spotify::Track& track) { return TrackRow(track, track.album); }
 
 MainItem SavedAlbumRow(const spotify::SavedAlbum& saved) {
   const spotify::Album& album = saved.album;
@@ -143,7 +125,7 @@ MainItem SavedAlbumRow(const spotify::SavedAlbum& saved) {
   row.Name = album.name;
   row.ID = album.id.value_or("");
   row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ", Counted(total, "track", "tracks"));
-  row.SpotifyItem = Slimmed(spotify::Simplified(album));
+  row.SpotifyItem = Shared(Slimmed(spotify::Simplified(album)));
   return row;
 }
 
@@ -152,7 +134,7 @@ MainItem ArtistAlbumRow(const spotify::SimplifiedAlbum& album) {
   row.Name = album.name;
   row.ID = album.id.value_or("");
   row.Desc = Joined(album.album_type, " by ", spotify::FirstArtistName(album.artists));
-  row.SpotifyItem = Slimmed(album);
+  row.SpotifyItem = Shared(Slimmed(album));
   return row;
 }
 
@@ -162,7 +144,7 @@ MainItem SearchAlbumRow(const spotify::SimplifiedAlbum& album) {
   row.ID = album.id.value_or("");
   row.Desc = Joined(spotify::FirstArtistName(album.artists), ", ",
                     ReleaseDate(album.release_date, album.release_date_precision));
-  row.SpotifyItem = Slimmed(album);
+  row.SpotifyItem = Shared(Slimmed(album));
   return row;
 }
 
@@ -177,7 +159,7 @@ MainItem ArtistRow(const spotify::Artist& artist) {
   if (artist.genres && !artist.genres->empty()) add("genres: " + GenreList(artist.genres));
   if (artist.popularity) add("popularity: " + std::to_string(*artist.popularity));
   row.Desc = desc.empty() ? "artist" : desc;
-  row.SpotifyItem = spotify::Simplified(artist);
+  row.SpotifyItem = Shared(spotify::Simplified(artist));
   return row;
 }
 
@@ -204,7 +186,7 @@ MainItem PlaylistRow(const std::optional<spotify::SimplifiedPlaylist>& playlist)
   }
   row.Name = playlist->name;
   row.Desc = playlist->description.value_or("");
-  row.SpotifyItem = Slimmed(*playlist);
+  row.SpotifyItem = Shared(Slimmed(*playlist));
   return row;
 }
 
@@ -222,7 +204,7 @@ MainItem EditablePlaylistRow(const spotify::SimplifiedPlaylist& playlist) {
   const std::string count = counter && counter->total ? Counted(*counter->total, "track", "tracks") : "";
   row.Desc = playlist.collaborative ? Joined("collaborative", " · ", count) : count;
   row.ID = playlist.id;
-  row.SpotifyItem = Slimmed(playlist);
+  row.SpotifyItem = Shared(Slimmed(playlist));
   return row;
 }
 

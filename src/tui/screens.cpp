@@ -11,11 +11,6 @@
 namespace melko::tui {
 namespace {
 
-template <class T>
-const T* Kind(const MainItem& row) {
-  return std::get_if<T>(&row.SpotifyItem);
-}
-
 // A page of a list paged by offset: the rows, the total and whether the service holds more.
 template <class Record, class Build>
 Page OffsetPage(const spotify::Paging<Record>& paging, Build build) {
@@ -198,10 +193,10 @@ Result<Page> FetchEditable(gctx::Context& ctx, commands::Commands& c, const Open
 // --- Selecting ---------------------------------------------------------------------------------------------
 
 Selection SelectInMain(const MainItem& row, int, const Opened& opened) {
-  if (Kind<SavedTracksPage>(row)) return OpenScreen{Mode::kTracks, opened};
-  if (Kind<SavedAlbumsPage>(row)) return OpenScreen{Mode::kAlbums, opened};
-  if (Kind<FollowedArtistsPage>(row)) return OpenScreen{Mode::kArtists, opened};
-  if (const auto* p = Kind<spotify::SimplifiedPlaylist>(row)) {
+  if (RecordOf<SavedTracksPage>(row)) return OpenScreen{Mode::kTracks, opened};
+  if (RecordOf<SavedAlbumsPage>(row)) return OpenScreen{Mode::kAlbums, opened};
+  if (RecordOf<FollowedArtistsPage>(row)) return OpenScreen{Mode::kArtists, opened};
+  if (const auto* p = RecordOf<spotify::SimplifiedPlaylist>(row)) {
     Opened next = opened;
     next.playlist = *p;
     return OpenScreen{Mode::kPlaylist, std::move(next)};
@@ -211,7 +206,7 @@ Selection SelectInMain(const MainItem& row, int, const Opened& opened) {
 
 template <Mode Next>
 Selection OpenAlbum(const MainItem& row, int, const Opened& opened) {
-  const auto* album = Kind<spotify::SimplifiedAlbum>(row);
+  const auto* album = RecordOf<spotify::SimplifiedAlbum>(row);
   if (album == nullptr) return {};
   Opened next = opened;
   next.album = *album;
@@ -220,7 +215,7 @@ Selection OpenAlbum(const MainItem& row, int, const Opened& opened) {
 
 template <Mode Next>
 Selection OpenArtist(const MainItem& row, int, const Opened& opened) {
-  const auto* artist = Kind<spotify::SimplifiedArtist>(row);
+  const auto* artist = RecordOf<spotify::SimplifiedArtist>(row);
   if (artist == nullptr) return {};
   Opened next = opened;
   next.artist = *artist;
@@ -229,7 +224,7 @@ Selection OpenArtist(const MainItem& row, int, const Opened& opened) {
 
 template <Mode Next>
 Selection OpenPlaylist(const MainItem& row, int, const Opened& opened) {
-  const auto* playlist = Kind<spotify::SimplifiedPlaylist>(row);
+  const auto* playlist = RecordOf<spotify::SimplifiedPlaylist>(row);
   if (playlist == nullptr) return {};
   Opened next = opened;
   next.playlist = *playlist;
@@ -247,15 +242,14 @@ Selection PlayInAlbum(const MainItem&, int position, const Opened& opened) {
 }
 
 Selection PlayFound(const MainItem& row, int, const Opened&) {
-  const auto* track = Kind<spotify::Track>(row);
-  if (track == nullptr) return {};
-  return PlayTrack{track->id.value_or("")};
+  if (!IsTrackRow(row)) return {};
+  return PlayTrack{row.ID};
 }
 
 Selection NothingToSelect(const MainItem&, int, const Opened&) { return std::monostate{}; }
 
 Selection SelectDevice(const MainItem& row, int, const Opened&) {
-  const auto* device = Kind<spotify::Device>(row);
+  const auto* device = RecordOf<spotify::Device>(row);
   if (device == nullptr) return {};
   return ChooseDevice{*device};
 }
@@ -268,16 +262,16 @@ Selection SkipToQueued(const MainItem&, int position, const Opened&) {
 
 // A row of the playlist picker: that playlist, or (the first row) a new one.
 Selection PickPlaylist(const MainItem& row, int position, const Opened&) {
-  if (const auto* playlist = Kind<spotify::SimplifiedPlaylist>(row)) return ChoosePlaylist{*playlist};
+  if (const auto* playlist = RecordOf<spotify::SimplifiedPlaylist>(row)) return ChoosePlaylist{*playlist};
   if (position == 0) return ChoosePlaylist{std::nullopt};
   return {};
 }
 
 Selection SelectInSearch(const MainItem& row, int, const Opened& opened) {
-  if (Kind<TracksPage>(row)) return OpenScreen{Mode::kSearchTracks, opened};
-  if (Kind<AlbumsPage>(row)) return OpenScreen{Mode::kSearchAlbums, opened};
-  if (Kind<ArtistsPage>(row)) return OpenScreen{Mode::kSearchArtists, opened};
-  if (Kind<PlaylistsPage>(row)) return OpenScreen{Mode::kSearchPlaylists, opened};
+  if (RecordOf<TracksPage>(row)) return OpenScreen{Mode::kSearchTracks, opened};
+  if (RecordOf<AlbumsPage>(row)) return OpenScreen{Mode::kSearchAlbums, opened};
+  if (RecordOf<ArtistsPage>(row)) return OpenScreen{Mode::kSearchArtists, opened};
+  if (RecordOf<PlaylistsPage>(row)) return OpenScreen{Mode::kSearchPlaylists, opened};
   return {};
 }
 

@@ -27,17 +27,19 @@ struct SortKey {
 SortKey KeyOf(const term::Item& item, SortOrder order) {
   const MainItem* row = item.As<MainItem>();
   if (row == nullptr) return {};
+  const TrackEntry* entry = RecordOf<TrackEntry>(*row);
+  if (entry == nullptr && order != SortOrder::kTitle) return {};
   switch (order) {
     case SortOrder::kTitle:
       return {Lower(row->Name)};
     case SortOrder::kArtist:
-      return {Lower(row->Artist.name)};
+      return {Lower(entry->artist_name)};
     case SortOrder::kAlbum:
-      return {Lower(row->AlbumName)};
+      return {Lower(entry->album_name)};
     case SortOrder::kDateAdded:
-      return {row->AddedAt};
+      return {entry->added_at};
     case SortOrder::kDuration:
-      return {"", row->DurationMs};
+      return {"", entry->duration_ms};
     case SortOrder::kService:
       break;
   }

@@ -72,15 +72,17 @@ TEST(TuiRows, TrackRowsOfEveryKindShowArtistAndDuration) {
   for (const MainItem& row : rows) {
     EXPECT_EQ(row.Name, "Song");
     EXPECT_EQ(row.Desc, "Ada - 3m45s");
-    EXPECT_EQ(row.Duration, "3m45s");
-    EXPECT_EQ(row.Artist.name, "Ada") << "the first artist";
     EXPECT_EQ(row.ID, "Song-id");
     EXPECT_EQ(row.FilterValue(), "SongAda - 3m45s");
+    const TrackEntry* kept = RecordOf<TrackEntry>(row);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->artist_name, "Ada") << "the first artist";
+    EXPECT_EQ(kept->artist_id, "Ada-id");
+    EXPECT_EQ(kept->duration_ms, 225499);
+    EXPECT_EQ(kept->link, "https://open.spotify.com/track/Song");
+    EXPECT_FALSE(kept->episode);
+    EXPECT_TRUE(IsTrackRow(row));
   }
-  EXPECT_TRUE(std::holds_alternative<spotify::SavedTrack>(rows[0].SpotifyItem));
-  EXPECT_TRUE(std::holds_alternative<spotify::PlaylistItem>(rows[1].SpotifyItem));
-  EXPECT_TRUE(std::holds_alternative<spotify::SimplifiedTrack>(rows[2].SpotifyItem));
-  EXPECT_TRUE(std::holds_alternative<spotify::Track>(rows[3].SpotifyItem));
   EXPECT_EQ(SearchTrackRow(Track("Long", 225500, {Artist("Ada")})).Desc, "Ada - 3m46s");
 }
 
@@ -89,7 +91,7 @@ TEST(TuiRows, RecordsWithoutArtistsStillMakeReadableRows) {
   spotify::Track no_list = Track("Bare", 45000, {});
   no_list.artists.reset();
   EXPECT_EQ(SearchTrackRow(no_list).Desc, "45s");
-  EXPECT_EQ(SearchTrackRow(no_list).Artist.name, "");
+  EXPECT_EQ(RecordOf<TrackEntry>(SearchTrackRow(no_list))->artist_name, "");
 
   spotify::SavedAlbum saved;
   saved.album.name = "Anonymous";
@@ -110,17 +112,20 @@ TEST(TuiRows, PlaylistEntriesThatAreNoTrack) {
   spotify::PlaylistItem episode_entry;
   spotify::Episode episode;
   episode.name = "Talk";
+  episode.uri = "spotify:episode:talk";
   episode.duration_ms = 1800000;
   episode_entry.item = episode;
   const MainItem episode_row = PlaylistItemRow(episode_entry);
   EXPECT_EQ(episode_row.Name, "Talk");
   EXPECT_EQ(episode_row.Desc, "episode - 30m0s");
   EXPECT_EQ(episode_row.ID, "");
-  EXPECT_TRUE(std::holds_alternative<spotify::PlaylistItem>(episode_row.SpotifyItem));
+  EXPECT_EQ(EntryUri(episode_row), "spotify:episode:talk") << "it can be queued and added to a playlist";
+  EXPECT_FALSE(IsTrackRow(episode_row)) << "but it is no track: no artist, album or song radio";
 
   const MainItem gone = PlaylistItemRow(spotify::PlaylistItem{});
   EXPECT_EQ(gone.Name, "Unavailable item");
-  EXPECT_TRUE(std::holds_alternative<spotify::PlaylistItem>(gone.SpotifyItem)) << "keeps its place in the playlist";
+  EXPECT_EQ(EntryUri(gone), "");
+  EXPECT_FALSE(IsTrackRow(gone));
 }
 
 TEST(TuiRows, AlbumRows) {
@@ -135,8 +140,8 @@ TEST(TuiRows, AlbumRows) {
   EXPECT_EQ(row.Name, "Blue");
   EXPECT_EQ(row.Desc, "Joni, 10 tracks") << "the total of the album's tracks page";
   EXPECT_EQ(row.ID, "blue-id");
-  ASSERT_TRUE(std::holds_alternative<spotify::SimplifiedAlbum>(row.SpotifyItem));
-  EXPECT_EQ(std::get<spotify::SimplifiedAlbum>(row.SpotifyItem).name, "Blue");
+  ASSERT_NE(RecordOf<spotify::SimplifiedAlbum>(row), nullptr);
+  EXPECT_EQ(RecordOf<spotify::SimplifiedAlbum>(row)->name, "Blue");
 
   spotify::SimplifiedAlbum album = spotify::Simplified(saved.album);
   album.album_type = "compilation";
@@ -159,7 +164,7 @@ TEST(TuiRows, ArtistRowsWithAndWithoutGenres) {
   MainItem row = ArtistRow(artist);
   EXPECT_EQ(row.Desc, "1234 followers, genres: jazz, free jazz, popularity: 67");
   EXPECT_EQ(row.ID, "ada-id");
-  EXPECT_TRUE(std::holds_alternative<spotify::SimplifiedArtist>(row.SpotifyItem));
+  EXPECT_NE(RecordOf<spotify::SimplifiedArtist>(row), nullptr);
 
   artist.genres = std::vector<std::string>{};
   EXPECT_EQ(ArtistRow(artist).Desc, "1234 followers, popularity: 67");
@@ -193,37 +198,51 @@ TEST(TuiRows, DeviceAndPlaylistRows) {
   const MainItem row = PlaylistRow(playlist);
   EXPECT_EQ(row.Desc, "Windows <b>down</b>") << "as the service gives it";
   EXPECT_EQ(row.ID, "");
-  EXPECT_TRUE(std::holds_alternative<spotify::SimplifiedPlaylist>(row.SpotifyItem));
+  EXPECT_NE(RecordOf<spotify::SimplifiedPlaylist>(row), nullptr);
 
   const MainItem hidden = PlaylistRow(std::nullopt);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(hidden.SpotifyItem));
   EXPECT_FALSE(hidden.Name.empty());
 }
 
-TEST(TuiRows, RowsKeepOnlyWhatTheyShowAndActOn) {
+TEST(TuiRows, TrackRowsKeepOnlyWhatTheyShowSortByAndActOn) {
   spotify::Track track;
   track.name = "Song";
   track.id = "t1";
   track.uri = "spotify:track:t1";
+  track.duration_ms = 61000;
   track.external_urls = spotify::ExternalUrls{{"spotify", "https://open.spotify.com/track/t1"}};
-  track.artists = std::vector<spotify::SimplifiedArtist>{{.href = "https://api/artists/a1", .id = "a1", .name = "Ada"}};
+  track.artists = std::vector<spotify::SimplifiedArtist>{{.href = "https://api/artists/a1", .id = "a1", .name = "Ada"},
+                                                         {.id = "b2", .name = "Bo"}};
   track.preview_url = "https://p.scdn.co/mp3-preview/long-address";
-  track.album = spotify::SimplifiedAlbum{.images = std::vector<spotify::Image>(3), .name = "Album"};
+  track.album = spotify::SimplifiedAlbum{.id = "al1", .images = std::vector<spotify::Image>(3), .name = "Album"};
   spotify::PlaylistItem item;
   item.item = track;
   item.added_at = "2024-01-01T00:00:00Z";
   const MainItem row = PlaylistItemRow(item);
-  const auto* kept = spotify::TrackOf(std::get<spotify::PlaylistItem>(row.SpotifyItem));
+  const TrackEntry* kept = RecordOf<TrackEntry>(row);
   ASSERT_NE(kept, nullptr);
-  EXPECT_FALSE(kept->album.has_value());
-  EXPECT_FALSE(kept->preview_url.has_value());
-  EXPECT_FALSE((*kept->artists)[0].href.has_value());
-  // What the row acts on stays: ids, names, the link and the uri.
-  EXPECT_EQ(kept->id, "t1");
   EXPECT_EQ(kept->uri, "spotify:track:t1");
-  EXPECT_EQ((*kept->artists)[0].id, "a1");
-  EXPECT_EQ(kept->external_urls->at("spotify"), "https://open.spotify.com/track/t1");
-  EXPECT_EQ(row.Desc.rfind("Ada - ", 0), 0u);
+  EXPECT_EQ(kept->link, "https://open.spotify.com/track/t1");
+  EXPECT_EQ(kept->artist_id, "a1");
+  EXPECT_EQ(kept->artist_name, "Ada");
+  EXPECT_EQ(kept->album_id, "al1");
+  EXPECT_EQ(kept->album_name, "Album");
+  EXPECT_EQ(kept->added_at, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(kept->duration_ms, 61000);
+  EXPECT_EQ(EntryUri(row), "spotify:track:t1");
+  EXPECT_EQ(row.Desc, "Ada - 1m1s");
+  // A local file: no id, no link, no album on Spotify; still a track that keeps its place.
+  spotify::Track local;
+  local.name = "Demo";
+  local.uri = "spotify:local:Me:Tape:Demo:180";
+  local.is_local = true;
+  item.item = local;
+  const MainItem local_row = PlaylistItemRow(item);
+  EXPECT_EQ(local_row.ID, "");
+  EXPECT_EQ(EntryUri(local_row), "spotify:local:Me:Tape:Demo:180");
+  EXPECT_EQ(RecordOf<TrackEntry>(local_row)->link, "");
+  EXPECT_TRUE(IsTrackRow(local_row));
 }
 
 TEST(TuiHelp, ShortAndFullListsComeFromTheKeyTable) {

@@ -73,7 +73,7 @@ TEST_F(TuiViews, MainMenuRowsCarryTheirPages) {
   EXPECT_TRUE(std::holds_alternative<tui::SavedTracksPage>(tui::AsMainItem(&(*rows)[0])->SpotifyItem));
   EXPECT_TRUE(std::holds_alternative<tui::SavedAlbumsPage>(tui::AsMainItem(&(*rows)[1])->SpotifyItem));
   EXPECT_TRUE(std::holds_alternative<tui::FollowedArtistsPage>(tui::AsMainItem(&(*rows)[2])->SpotifyItem));
-  EXPECT_TRUE(std::holds_alternative<spotify::SimplifiedPlaylist>(tui::AsMainItem(&(*rows)[3])->SpotifyItem));
+  EXPECT_NE(tui::RecordOf<spotify::SimplifiedPlaylist>(*tui::AsMainItem(&(*rows)[3])), nullptr);
 }
 
 TEST_F(TuiViews, MainMenuShowsTheFirstFiftyPlaylists) {
