@@ -24,10 +24,10 @@ std::variant<Playlist*, HttpReply> Find(World& w, const std::string& id) {
 }
 
 // Answers `body`, narrowed by the request's `fields` filter when it has one.
-HttpReply WithFields(const HttpRequest& r, const Json& body) {
+HttpReply WithFields(const HttpRequest& r, Json body) {
   const auto fields = r.Param("fields");
   if (!fields) return JsonReply(200, body);
-  const auto filtered = FilterFields(body, *fields);
+  const auto filtered = FilterFields(std::move(body), *fields);
   if (!filtered) return ApiError(400, "Invalid fields parameter");
   return JsonReply(200, *filtered);
 }
@@ -114,8 +114,17 @@ HttpReply GetItems(World& w, const HttpRequest& r, const std::string& name) {
   if (auto* error = std::get_if<HttpReply>(&page)) return *error;
   const auto& pr = std::get<PageRequest>(page);
   const auto [begin, end] = Window(p.items.size(), pr);
+  // Entries are built only as far as the filter keeps them (none when it drops them); the page as a
+  // whole is narrowed below.
+  std::optional<FieldFilter> entry_filter = FieldFilter();
+  if (const auto fields = r.Param("fields")) {
+    const auto filter = FieldFilter::Parse(*fields);
+    if (!filter) return ApiError(400, "Invalid fields parameter");
+    entry_filter = filter->Member("items");
+  }
   Json items = Json::array();
-  for (std::size_t i = begin; i < end; ++i) items.push_back(PlaylistItemJson(w, p.items[i]));
+  if (entry_filter)
+    for (std::size_t i = begin; i < end; ++i) items.push_back(PlaylistItemJson(w, p.items[i], *entry_filter));
   std::string extra;
   if (const auto types = r.Param("additional_types")) extra = "&additional_types=" + UrlEncode(*types);
   return WithFields(r, Paging(w, "playlists/" + p.id + "/" + name, std::move(items), pr.limit, pr.offset,

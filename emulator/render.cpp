@@ -25,6 +25,28 @@ std::string Hex(std::uint64_t v) {
 
 std::string FormatTime(const WallTime& t) { return FormatRfc3339(WallTime{t.unix_seconds, 0}, Zone::Utc); }
 
+// Builds an object member by member, each only when `keep` keeps it: an answer narrowed by a `fields`
+// filter need not build what the filter drops.
+class Members {
+ public:
+  explicit Members(const FieldFilter& keep) : keep_(keep) {}
+  // Member `name`, made by `make()` when it is kept.
+  template <class Make>
+  void Put(const char* name, Make make) {
+    if (keep_.Keeps(name)) out_[name] = make();
+  }
+  // Member `name`, made by `make(filter)` with what the filter keeps of it.
+  template <class Make>
+  void PutNarrowed(const char* name, Make make) {
+    if (const auto sub = keep_.Member(name)) out_[name] = make(*sub);
+  }
+  Json Take() { return std::move(out_); }
+
+ private:
+  const FieldFilter& keep_;
+  Json out_ = Json::object();
+};
+
 }  // namespace
 
 std::string Href(const World& w, const std::string& path) { return w.api_base + path; }
@@ -54,13 +76,15 @@ Json Images(const World& w, const std::string& key, bool square_sizes) {
   return images;
 }
 
-Json SimplifiedArtist(const World& w, const CatalogueArtist& a) {
-  return {{"external_urls", ExternalUrls("artist", a.id)},
-          {"href", Href(w, "artists/" + a.id)},
-          {"id", a.id},
-          {"name", a.name},
-          {"type", "artist"},
-          {"uri", "spotify:artist:" + a.id}};
+Json SimplifiedArtist(const World& w, const CatalogueArtist& a, const FieldFilter& keep) {
+  Members j(keep);
+  j.Put("external_urls", [&] { return ExternalUrls("artist", a.id); });
+  j.Put("href", [&] { return Json(Href(w, "artists/" + a.id)); });
+  j.Put("id", [&] { return Json(a.id); });
+  j.Put("name", [&] { return Json(a.name); });
+  j.Put("type", [] { return Json("artist"); });
+  j.Put("uri", [&] { return Json("spotify:artist:" + a.id); });
+  return j.Take();
 }
 
 Json FullArtist(const World& w, const CatalogueArtist& a) {
@@ -74,36 +98,37 @@ Json FullArtist(const World& w, const CatalogueArtist& a) {
   return j;
 }
 
-static Json ArtistList(const World& w, const std::vector<std::string>& ids) {
+static Json ArtistList(const World& w, const std::vector<std::string>& ids, const FieldFilter& keep = {}) {
   Json list = Json::array();
   for (const auto& id : ids) {
-    if (const auto* a = w.catalogue.FindArtist(id)) list.push_back(SimplifiedArtist(w, *a));
+    if (const auto* a = w.catalogue.FindArtist(id)) list.push_back(SimplifiedArtist(w, *a, keep));
   }
   return list;
 }
 
-Json SimplifiedAlbum(const World& w, const CatalogueAlbum& a, const std::string& for_artist) {
-  Json j = {{"album_type", a.album_type},
-            {"total_tracks", static_cast<int>(a.track_ids.size())},
-            {"external_urls", ExternalUrls("album", a.id)},
-            {"href", Href(w, "albums/" + a.id)},
-            {"id", a.id},
-            {"images", Images(w, "album:" + a.id, true)},
-            {"name", a.name},
-            {"release_date", a.release_date},
-            {"release_date_precision", a.release_date_precision},
-            {"type", "album"},
-            {"uri", "spotify:album:" + a.id},
-            {"artists", ArtistList(w, a.artist_ids)}};
+Json SimplifiedAlbum(const World& w, const CatalogueAlbum& a, const std::string& for_artist, const FieldFilter& keep) {
+  Members j(keep);
+  j.Put("album_type", [&] { return Json(a.album_type); });
+  j.Put("total_tracks", [&] { return Json(static_cast<int>(a.track_ids.size())); });
+  j.Put("external_urls", [&] { return ExternalUrls("album", a.id); });
+  j.Put("href", [&] { return Json(Href(w, "albums/" + a.id)); });
+  j.Put("id", [&] { return Json(a.id); });
+  j.Put("images", [&] { return Images(w, "album:" + a.id, true); });
+  j.Put("name", [&] { return Json(a.name); });
+  j.Put("release_date", [&] { return Json(a.release_date); });
+  j.Put("release_date_precision", [&] { return Json(a.release_date_precision); });
+  j.Put("type", [] { return Json("album"); });
+  j.Put("uri", [&] { return Json("spotify:album:" + a.id); });
+  j.PutNarrowed("artists", [&](const FieldFilter& sub) { return ArtistList(w, a.artist_ids, sub); });
   if (w.business()) {
-    j["available_markets"] = Markets();
+    j.Put("available_markets", [] { return Markets(); });
     if (!for_artist.empty()) {
       bool own = false;
       for (const auto& id : a.artist_ids) own = own || id == for_artist;
-      j["album_group"] = own ? a.album_type : "appears_on";
+      j.Put("album_group", [&] { return Json(own ? a.album_type : "appears_on"); });
     }
   }
-  return j;
+  return j.Take();
 }
 
 Json FullAlbum(const World& w, const CatalogueAlbum& a) {
@@ -127,35 +152,37 @@ Json FullAlbum(const World& w, const CatalogueAlbum& a) {
   return j;
 }
 
-Json SimplifiedTrack(const World& w, const CatalogueTrack& t) {
-  Json j = {{"artists", ArtistList(w, t.artist_ids)},
-            {"disc_number", t.disc_number},
-            {"duration_ms", t.duration_ms},
-            {"explicit", t.is_explicit},
-            {"external_urls", ExternalUrls("track", t.id)},
-            {"href", Href(w, "tracks/" + t.id)},
-            {"id", t.id},
-            {"name", t.name},
-            {"preview_url", nullptr},
-            {"track_number", t.track_number},
-            {"type", "track"},
-            {"uri", "spotify:track:" + t.id},
-            {"is_local", false}};
-  if (w.business()) j["available_markets"] = Markets();
+Json SimplifiedTrack(const World& w, const CatalogueTrack& t, const FieldFilter& keep) {
+  Members j(keep);
+  j.PutNarrowed("artists", [&](const FieldFilter& sub) { return ArtistList(w, t.artist_ids, sub); });
+  j.Put("disc_number", [&] { return Json(t.disc_number); });
+  j.Put("duration_ms", [&] { return Json(t.duration_ms); });
+  j.Put("explicit", [&] { return Json(t.is_explicit); });
+  j.Put("external_urls", [&] { return ExternalUrls("track", t.id); });
+  j.Put("href", [&] { return Json(Href(w, "tracks/" + t.id)); });
+  j.Put("id", [&] { return Json(t.id); });
+  j.Put("name", [&] { return Json(t.name); });
+  j.Put("preview_url", [] { return Json(nullptr); });
+  j.Put("track_number", [&] { return Json(t.track_number); });
+  j.Put("type", [] { return Json("track"); });
+  j.Put("uri", [&] { return Json("spotify:track:" + t.id); });
+  j.Put("is_local", [] { return Json(false); });
+  if (w.business()) j.Put("available_markets", [] { return Markets(); });
+  return j.Take();
+}
+
+Json FullTrack(const World& w, const CatalogueTrack& t, const FieldFilter& keep) {
+  Json j = SimplifiedTrack(w, t, keep);
+  if (const auto* album = w.catalogue.FindAlbum(t.album_id); album != nullptr && keep.Keeps("album"))
+    j["album"] = SimplifiedAlbum(w, *album, "", *keep.Member("album"));
+  if (keep.Keeps("external_ids")) j["external_ids"] = {{"isrc", t.isrc}};
+  if (w.business() && keep.Keeps("popularity")) j["popularity"] = t.popularity;
   return j;
 }
 
-Json FullTrack(const World& w, const CatalogueTrack& t) {
-  Json j = SimplifiedTrack(w, t);
-  if (const auto* album = w.catalogue.FindAlbum(t.album_id)) j["album"] = SimplifiedAlbum(w, *album);
-  j["external_ids"] = {{"isrc", t.isrc}};
-  if (w.business()) j["popularity"] = t.popularity;
-  return j;
-}
-
-Json TrackForUri(const World& w, const std::string& uri) {
+Json TrackForUri(const World& w, const std::string& uri, const FieldFilter& keep) {
   const auto* t = w.catalogue.FindTrack(TrackIdOf(uri));
-  return t == nullptr ? Json(nullptr) : FullTrack(w, *t);
+  return t == nullptr ? Json(nullptr) : FullTrack(w, *t, keep);
 }
 
 std::string UserDisplayName(const World& w, const std::string& user_id) {
@@ -274,26 +301,39 @@ static Json Episode(const World& w, const std::string& id) {
           {"show", {{"id", id.substr(11) + id.substr(0, 11)}, {"name", "A show"}, {"type", "show"}}}};
 }
 
-Json ItemForUri(const World& w, const std::string& uri) {
+Json ItemForUri(const World& w, const std::string& uri, const FieldFilter& keep) {
   if (uri.rfind("spotify:local:", 0) == 0) return LocalTrack(uri);
   if (uri.rfind("spotify:episode:", 0) == 0) return Episode(w, uri.substr(16));
-  return TrackForUri(w, uri);
+  return TrackForUri(w, uri, keep);
 }
 
-Json PlaylistItemJson(const World& w, const PlaylistItem& item) {
-  const bool local = item.uri.rfind("spotify:local:", 0) == 0;
-  Json track = ItemForUri(w, item.uri);
-  if (track.is_object()) {
-    track["episode"] = track["type"] == "episode";
-    track["track"] = track["type"] == "track";
+Json PlaylistItemJson(const World& w, const PlaylistItem& item, const FieldFilter& keep) {
+  // Built member by member, and only the members the filter keeps: most reads ask for a few.
+  Members out(keep);
+  const auto track_filter = keep.Member("track");
+  const auto item_filter = keep.Member("item");
+  Json track;
+  if (track_filter || item_filter) {
+    // One record serves both members: built for what either keeps.
+    const FieldFilter& wanted = item_filter && track_filter ? FieldFilter()
+                                : item_filter               ? *item_filter
+                                                            : *track_filter;
+    track = ItemForUri(w, item.uri, wanted);
+    if (track.is_object()) {
+      track["episode"] = track["type"] == "episode";
+      track["track"] = track["type"] == "track";
+    }
   }
-  return {{"added_at", FormatTime(item.added_at)},
-          {"added_by", PlaylistUser(w, item.added_by)},
-          {"is_local", local},
-          {"primary_color", nullptr},
-          {"item", track},
-          {"track", track},
-          {"video_thumbnail", {{"url", nullptr}}}};
+  out.Put("added_at", [&] { return Json(FormatTime(item.added_at)); });
+  out.Put("added_by", [&] { return PlaylistUser(w, item.added_by); });
+  out.Put("is_local", [&] { return Json(item.uri.rfind("spotify:local:", 0) == 0); });
+  out.Put("primary_color", [] { return Json(nullptr); });
+  out.Put("video_thumbnail", [] { return Json{{"url", nullptr}}; });
+  Json j = out.Take();
+  if (item_filter && track_filter) j["item"] = item_filter->Apply(track);
+  if (track_filter) j["track"] = track_filter->Apply(std::move(track));
+  if (item_filter && !track_filter) j["item"] = item_filter->Apply(std::move(track));
+  return j;
 }
 
 Json FullPlaylist(const World& w, const Playlist& p, bool with_items) {

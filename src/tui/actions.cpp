@@ -19,7 +19,6 @@ struct LinkOf {
       return "";
     }
   }
-  std::string operator()(const TrackEntry& entry) const { return entry.link; }
   template <class Other>
   std::string operator()(const Other&) const {
     return "";
@@ -73,7 +72,8 @@ void MainModel::PlayRadio() {
 void MainModel::CopyToClipboard() {
   const MainItem* row = Selected();
   if (row == nullptr) return;
-  const std::string link = std::visit(LinkOf{}, row->SpotifyItem);
+  const std::string link =
+      RecordOf<TrackEntry>(*row) != nullptr ? EntryLink(*row) : std::visit(LinkOf{}, row->SpotifyItem);
   // A row without a link copies nothing.
   if (link.empty()) return;
   std::shared_ptr<Runtime> rt = runtime;

@@ -6,7 +6,16 @@ const MainItem* AsMainItem(const term::Item* item) { return item == nullptr ? nu
 
 std::string EntryUri(const MainItem& row) {
   const auto* entry = RecordOf<TrackEntry>(row);
-  return entry != nullptr ? entry->uri : "";
+  if (entry == nullptr) return "";
+  if (!entry->uri.empty() || row.ID.empty()) return entry->uri;
+  return (entry->episode ? "spotify:episode:" : "spotify:track:") + row.ID;
+}
+
+std::string EntryLink(const MainItem& row) {
+  const auto* entry = RecordOf<TrackEntry>(row);
+  if (entry == nullptr || entry->no_link) return "";
+  if (!entry->link.empty() || row.ID.empty()) return entry->link;
+  return (entry->episode ? "https://open.spotify.com/episode/" : "https://open.spotify.com/track/") + row.ID;
 }
 
 bool IsTrackRow(const MainItem& row) {

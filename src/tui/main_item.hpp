@@ -29,17 +29,19 @@ using ArtistsPage = std::shared_ptr<const spotify::Paging<spotify::Artist>>;
 using PlaylistsPage = std::shared_ptr<const spotify::PlaylistPage>;
 
 // What a track or episode row keeps of its entry: what the row shows, sorts by and acts on. A long
-// playlist holds tens of thousands of these, so the service's record itself is not kept.
+// playlist holds tens of thousands of these, so the service's record itself is not kept, nor what
+// follows from the row's id: its URI and its link are held only when they are not the usual ones.
 struct TrackEntry {
-  std::string uri;          // spotify:track:…, spotify:episode:… or spotify:local:…
-  std::string link;         // its web address, "" when the service gave none
-  std::string artist_id;    // the first artist ("" for none, or one not on Spotify)
-  std::string artist_name;  //
-  std::string album_id;     // "" when the service did not say (an album's own tracks) or it is not on Spotify
-  std::string album_name;   //
-  std::string added_at;     // RFC 3339, when the service said
+  std::string uri;            // "" for spotify:track:<id> (spotify:episode:<id>); else as given (a local file)
+  std::string link;           // "" for https://open.spotify.com/track/<id> (or none without an id); else as given
+  std::string artist_id;      // the first artist ("" for none, or one not on Spotify)
+  std::string artist_name;    //
+  std::string album_id;       // "" when the service did not say (an album's own tracks) or it is not on Spotify
+  std::string album_name;     //
+  std::int64_t added_at = 0;  // when it was added, in seconds since 1970 (0: the service did not say)
   std::int64_t duration_ms = 0;
   bool episode = false;
+  bool no_link = false;  // the service gave no link although the row has an id
 };
 
 // The record behind a row; its kind decides what selecting the row, ctrl+r and c do. The bigger records
@@ -92,6 +94,8 @@ const MainItem* AsMainItem(const term::Item* item);
 
 // The track or episode a row stands for, as a URI ("" for any other row).
 std::string EntryUri(const MainItem& row);
+// The web address of the track or episode a row stands for ("" for none, and for any other row).
+std::string EntryLink(const MainItem& row);
 // Whether a row stands for a track (an episode or any other row does not).
 bool IsTrackRow(const MainItem& row);
 

@@ -30,11 +30,7 @@ const term::Style& DocStyle() {
 
 term::Cmd MainModel::Init() { return NextTick(); }
 
-std::pair<MainModel, term::Cmd> MainModel::Update(const term::Msg& msg) const {
-  MainModel next = *this;
-  term::Cmd cmd = next.Handle(msg);
-  return {std::move(next), std::move(cmd)};
-}
+term::Cmd MainModel::Update(const term::Msg& msg) { return Handle(msg); }
 
 std::string MainModel::View() const {
   const std::string content = mode == Mode::kNowPlaying

@@ -127,8 +127,9 @@ struct MainModel {
 
   // The first command: the first one-second tick.
   term::Cmd Init();
-  // The next model and its command for `msg`.
-  std::pair<MainModel, term::Cmd> Update(const term::Msg& msg) const;
+  // Takes in `msg`, in place (a copy of the model would copy every row of a long list), and gives
+  // the command it asks for.
+  term::Cmd Update(const term::Msg& msg);
   // The frame with the list in it, a line break, and the search input while it has focus, else the
   // "Now playing" line.
   std::string View() const;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/wall_time.hpp"
 #include "tui/screens.hpp"
 
 namespace melko::tui {
@@ -44,12 +45,31 @@ std::shared_ptr<const Record> Shared(Record record) {
   return std::make_shared<const Record>(std::move(record));
 }
 
+// Seconds since 1970 of an RFC 3339 time; 0 for none (or one that does not read).
+std::int64_t AddedAt(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  const auto time = ParseRfc3339(*text);
+  return time ? time->unix_seconds : 0;
+}
+
+// Sets the entry's URI and link to what the service gave, unless they follow from the id.
+void KeepUnusual(TrackEntry& entry, const std::string& id, const std::string& uri,
+                 const std::optional<spotify::ExternalUrls>& links) {
+  const std::string kind = entry.episode ? "episode" : "track";
+  if (id.empty() || uri != "spotify:" + kind + ":" + id) entry.uri = uri;
+  const std::string link = spotify::SpotifyLink(links);
+  if (id.empty() || link != "https://open.spotify.com/" + kind + "/" + id) entry.link = link;
+  entry.no_link = !id.empty() && link.empty();
+}
+
 MainItem TrackRow(const spotify::SimplifiedTrack& track,
                   const std::optional<spotify::SimplifiedAlbum>& album = std::nullopt,
                   const std::optional<std::string>& added_at = std::nullopt) {
+  MainItem row;
+  row.Name = track.name;
+  row.ID = track.id.value_or("");
   TrackEntry entry;
-  entry.uri = track.uri;
-  entry.link = spotify::SpotifyLink(track.external_urls);
+  KeepUnusual(entry, row.ID, track.uri, track.external_urls);
   if (track.artists && !track.artists->empty()) {
     const spotify::SimplifiedArtist& first = track.artists->front();
     entry.artist_id = first.id.value_or("");
@@ -59,11 +79,8 @@ MainItem TrackRow(const spotify::SimplifiedTrack& track,
     entry.album_id = album->id.value_or("");
     entry.album_name = album->name;
   }
-  entry.added_at = added_at.value_or("");
+  entry.added_at = AddedAt(added_at);
   entry.duration_ms = track.duration_ms;
-  MainItem row;
-  row.Name = track.name;
-  row.ID = track.id.value_or("");
   row.Desc = Joined(entry.artist_name, " - ", CompactDuration(track.duration_ms));
   row.SpotifyItem = std::move(entry);
   return row;
@@ -101,11 +118,10 @@ MainItem PlaylistItemRow(const spotify::PlaylistItem& item) {
   if (const spotify::Episode* episode = spotify::EpisodeOf(item.item)) {
     row.Name = episode->name;
     row.Desc = Joined("episode", " - ", CompactDuration(episode->duration_ms));
-    row.SpotifyItem = TrackEntry{.uri = episode->uri,
-                                 .link = spotify::SpotifyLink(episode->external_urls),
-                                 .added_at = item.added_at.value_or(""),
-                                 .duration_ms = episode->duration_ms,
-                                 .episode = true};
+    TrackEntry entry{.added_at = AddedAt(item.added_at), .duration_ms = episode->duration_ms, .episode = true};
+    // An episode row keeps no id (a playlist's episodes are not tracks to go to or play alone).
+    KeepUnusual(entry, "", episode->uri, episode->external_urls);
+    row.SpotifyItem = std::move(entry);
   } else {
     // Still a row: the entry keeps its place, so positions below it stay those of the playlist.
     row.Name = "Unavailable item";

@@ -37,7 +37,7 @@ SortKey KeyOf(const term::Item& item, SortOrder order) {
     case SortOrder::kAlbum:
       return {Lower(entry->album_name)};
     case SortOrder::kDateAdded:
-      return {entry->added_at};
+      return {"", entry->added_at};
     case SortOrder::kDuration:
       return {"", entry->duration_ms};
     case SortOrder::kService:

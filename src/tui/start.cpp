@@ -1,7 +1,6 @@
 #include "tui/start.hpp"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,9 +160,6 @@ Status StartTea(gctx::Context& ctx, commands::Commands& commands, const std::str
     return Error("the interface needs a terminal: standard input and output must both be one");
   // The interface loads lists, polls and acts side by side for as long as it runs.
   commands::Commands::KeepConnectionsFew();
-  // Its threads mostly wait on the network; one allocator arena for all of them keeps what a
-  // page's answer took in one place, where handing it back after the page really frees it.
-  mallopt(M_ARENA_MAX, 1);
   // The user's keys and look: a mistake stops here, before the screen is taken or anything is asked.
   auto settings = LoadInterfaceSettings(commands.MelkoFile("interface.yml"));
   if (!settings) {

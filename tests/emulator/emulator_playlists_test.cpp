@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "emulator/fields.hpp"
 #include "emulator/http.hpp"
 #include "emulator_client.hpp"
 
@@ -388,6 +389,46 @@ TEST_F(EmulatorPlaylists, FieldsNarrowPlaylistReads) {
   EXPECT_FALSE(without.json["owner"].contains("external_urls"));
   EXPECT_TRUE(without.json["owner"].contains("id"));
   EXPECT_EQ(Get("playlists/" + id + "?fields=items(uri").status, 400);
+}
+
+// Entries are built only as far as a filter keeps them: whatever the filter, the answer is the whole
+// answer narrowed, for every kind of entry and in both profiles.
+TEST_F(EmulatorPlaylists, AFilteredPageIsTheWholePageNarrowed) {
+  const char* filters[] = {
+      "items(added_at,is_local,item(type,id,name,uri,duration_ms,is_local,external_urls,artists(id,name,uri),"
+      "album(id,name,uri),show(name))),total,limit,offset,next",
+      "total,items(item(uri),track(uri))",
+      "items(track(album(images,artists(name)),available_markets,popularity,external_ids))",
+      "items.item.album.name,next",
+      "items(added_by,video_thumbnail,primary_color)",
+      "items",
+      "total",
+      "!items(track,added_by),href",
+      "!items(item(album(images),artists(external_urls)))",
+      "items(item),items(track(name))",
+  };
+  for (const Profile profile : {Profile::Personal, Profile::Business}) {
+    Boot(profile);
+    WorldSetup s;
+    PlaylistSetup p;
+    p.name = "Every kind";
+    p.uris = {TrackUri(emu(), 0), "spotify:local:Some+Artist:Some+Album:Home+Demo:185",
+              "spotify:episode:" + emu().catalogue().tracks()[1].id.substr(0, 21) + "e",
+              "spotify:track:0000000000000000000000", TrackUri(emu(), 2)};
+    s.playlists = {p};
+    auto made = emu().Apply(s);
+    ASSERT_TRUE(made.ok());
+    const std::string path = "playlists/" + made->playlist_ids.at(0) + "/items?additional_types=episode";
+    const Answer whole = Get(path);
+    ASSERT_EQ(whole.status, 200) << whole.body;
+    for (const char* filter : filters) {
+      const Answer narrowed = Get(path + "&fields=" + UrlEncode(filter));
+      ASSERT_EQ(narrowed.status, 200) << filter << ": " << narrowed.body;
+      const auto expected = FilterFields(whole.json, filter);
+      ASSERT_TRUE(expected.has_value()) << filter;
+      EXPECT_EQ(narrowed.json, *expected) << filter;
+    }
+  }
 }
 
 TEST_F(EmulatorPlaylists, ChangesNeedTheScopeOfThePlaylistsVisibility) {

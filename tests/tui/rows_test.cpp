@@ -79,7 +79,7 @@ TEST(TuiRows, TrackRowsOfEveryKindShowArtistAndDuration) {
     EXPECT_EQ(kept->artist_name, "Ada") << "the first artist";
     EXPECT_EQ(kept->artist_id, "Ada-id");
     EXPECT_EQ(kept->duration_ms, 225499);
-    EXPECT_EQ(kept->link, "https://open.spotify.com/track/Song");
+    EXPECT_EQ(EntryLink(row), "https://open.spotify.com/track/Song") << "a link of its own is kept";
     EXPECT_FALSE(kept->episode);
     EXPECT_TRUE(IsTrackRow(row));
   }
@@ -222,16 +222,24 @@ TEST(TuiRows, TrackRowsKeepOnlyWhatTheyShowSortByAndActOn) {
   const MainItem row = PlaylistItemRow(item);
   const TrackEntry* kept = RecordOf<TrackEntry>(row);
   ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->uri, "spotify:track:t1");
-  EXPECT_EQ(kept->link, "https://open.spotify.com/track/t1");
+  EXPECT_EQ(EntryUri(row), "spotify:track:t1");
+  EXPECT_EQ(EntryLink(row), "https://open.spotify.com/track/t1");
+  EXPECT_EQ(kept->uri, "") << "the usual URI follows from the id";
+  EXPECT_EQ(kept->link, "") << "so does the usual link";
   EXPECT_EQ(kept->artist_id, "a1");
   EXPECT_EQ(kept->artist_name, "Ada");
   EXPECT_EQ(kept->album_id, "al1");
   EXPECT_EQ(kept->album_name, "Album");
-  EXPECT_EQ(kept->added_at, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(kept->added_at, 1704067200);
   EXPECT_EQ(kept->duration_ms, 61000);
-  EXPECT_EQ(EntryUri(row), "spotify:track:t1");
   EXPECT_EQ(row.Desc, "Ada - 1m1s");
+
+  // Without a link from the service, none is made up.
+  track.external_urls.reset();
+  item.item = track;
+  EXPECT_EQ(EntryLink(PlaylistItemRow(item)), "");
+  EXPECT_EQ(EntryUri(PlaylistItemRow(item)), "spotify:track:t1");
+
   // A local file: no id, no link, no album on Spotify; still a track that keeps its place.
   spotify::Track local;
   local.name = "Demo";
@@ -241,8 +249,19 @@ TEST(TuiRows, TrackRowsKeepOnlyWhatTheyShowSortByAndActOn) {
   const MainItem local_row = PlaylistItemRow(item);
   EXPECT_EQ(local_row.ID, "");
   EXPECT_EQ(EntryUri(local_row), "spotify:local:Me:Tape:Demo:180");
-  EXPECT_EQ(RecordOf<TrackEntry>(local_row)->link, "");
+  EXPECT_EQ(EntryLink(local_row), "");
   EXPECT_TRUE(IsTrackRow(local_row));
+
+  // An episode keeps its own URI and link.
+  spotify::Episode episode;
+  episode.name = "Talk";
+  episode.id = "e1";
+  episode.uri = "spotify:episode:e1";
+  episode.external_urls = spotify::ExternalUrls{{"spotify", "https://open.spotify.com/episode/e1"}};
+  item.item = episode;
+  const MainItem episode_row = PlaylistItemRow(item);
+  EXPECT_EQ(EntryUri(episode_row), "spotify:episode:e1");
+  EXPECT_EQ(EntryLink(episode_row), "https://open.spotify.com/episode/e1");
 }
 
 TEST(TuiHelp, ShortAndFullListsComeFromTheKeyTable) {

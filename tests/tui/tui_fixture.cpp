@@ -44,11 +44,7 @@ emulator::WorldSetup OneDevice() {
   return s;
 }
 
-term::Cmd Send(tui::MainModel& model, const term::Msg& msg) {
-  auto [next, cmd] = model.Update(msg);
-  model = std::move(next);
-  return cmd;
-}
+term::Cmd Send(tui::MainModel& model, const term::Msg& msg) { return model.Update(msg); }
 
 term::Cmd Press(tui::MainModel& model, const std::string& key) {
   term::Cmd cmd = Send(model, term::Key(key));
