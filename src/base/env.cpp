@@ -12,4 +12,10 @@ Environment ProcessEnvironment() {
   };
 }
 
+std::string XdgFolder(const Environment& env, const std::string& variable, const std::string& under_home) {
+  if (const auto set = env(variable); set && !set->empty() && set->front() == '/') return *set;
+  if (const auto home = env("HOME"); home && !home->empty()) return *home + "/" + under_home;
+  return "";
+}
+
 }  // namespace melko

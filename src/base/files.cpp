@@ -125,6 +125,17 @@ bool PathExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+Status MakeFolders(const std::string& dir) {
+  for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+    const std::string part = at == std::string::npos ? dir : dir.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return SysError("cannot make", part, errno);
+    if (at == std::string::npos) break;
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Error(dir + " is no folder");
+  return {};
+}
+
 Status WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) {
   const std::string tmp = TemporaryName(path);
   {

@@ -30,6 +30,11 @@ Result<std::string> ReadFile(const std::string& path, const ReadRules& rules = {
 // True when the path exists (stat succeeds).
 bool PathExists(const std::string& path);
 
+// Makes every missing folder of the absolute path `dir`, private to the user (0700); those there
+// already stay as they are. An error when one cannot be made, or when `dir` itself is not a
+// folder (a link planted in its place included).
+Status MakeFolders(const std::string& dir);
+
 // Replaces `path` with `content`: the data goes to an unnamed file in the same folder, which
 // is given a name only once it is complete and is then renamed over the old file, so readers
 // see either the old or the new content and a killed write leaves no copy behind.

@@ -19,10 +19,7 @@ std::optional<std::string> PasswordHome() {
 }
 
 Result<std::string> UserConfigDir(const Environment& env, const HomeLookup& password_home) {
-  // Relative values are ignored, as the XDG rules ask: they would name a folder that moves
-  // with the working directory.
-  if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg;
-  if (auto home = env("HOME"); home && !home->empty()) return *home + "/.config";
+  if (std::string dir = XdgFolder(env, "XDG_CONFIG_HOME", ".config"); !dir.empty()) return dir;
   if (password_home) {
     if (auto home = password_home()) return *home + "/.config";
   }

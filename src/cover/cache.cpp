@@ -31,19 +31,6 @@ bool IsCacheName(const std::string& name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Makes every folder of `dir` that is missing, private to the user.
-Status MakeFolders(const std::string& dir) {
-  for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
-    const std::string part = at == std::string::npos ? dir : dir.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Error("cover cache: cannot make " + part);
-    if (at == std::string::npos) break;
-  }
-  struct stat st {};
-  // The folder itself, never a link planted in its place.
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Error("cover cache: " + dir + " is no folder");
-  return {};
-}
-
 struct Entry {
   std::string path;
   std::uint64_t size = 0;
@@ -72,10 +59,8 @@ std::vector<Entry> Entries(const std::string& dir) {
 }  // namespace
 
 std::string DefaultCacheDir(const Environment& env) {
-  if (const auto cache = env("XDG_CACHE_HOME"); cache && !cache->empty() && cache->front() == '/')
-    return *cache + "/melko/covers";
-  if (const auto home = env("HOME"); home && !home->empty()) return *home + "/.cache/melko/covers";
-  return "";
+  const std::string cache = XdgFolder(env, "XDG_CACHE_HOME", ".cache");
+  return cache.empty() ? "" : cache + "/melko/covers";
 }
 
 CoverCache::CoverCache(std::string dir, std::uint64_t cap_bytes) : dir_(std::move(dir)), cap_(cap_bytes) {}
@@ -101,7 +86,7 @@ std::optional<std::string> CoverCache::Get(const std::string& url) const {
 
 Status CoverCache::Put(const std::string& url, const std::string& bytes) const {
   if (dir_.empty()) return Error("cover cache: no cache folder (neither XDG_CACHE_HOME nor HOME is set)");
-  if (Status made = MakeFolders(dir_); !made) return made;
+  if (Status made = MakeFolders(dir_); !made) return Error("cover cache: " + made.error().message());
   if (Status written = WriteFileAtomic(PathFor(url), bytes, 0600); !written) return written;
   Trim();
   return {};

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "base/env.hpp"
+#include "base/files.hpp"
 #include "tui/clipboard.hpp"
 #include "tui/keys.hpp"
 #include "tui/tui.hpp"
@@ -23,7 +23,8 @@ class StderrToFile {
  public:
   explicit StderrToFile(const std::string& path) {
     if (path.empty()) return;
-    MakeParents(path);
+    // A folder that cannot be made shows as the open failing below.
+    (void)MakeFolders(path.substr(0, path.rfind('/')));
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     std::fflush(stderr);
@@ -41,21 +42,14 @@ class StderrToFile {
   StderrToFile& operator=(const StderrToFile&) = delete;
 
  private:
-  static void MakeParents(const std::string& path) {
-    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-      mkdir(path.substr(0, at).c_str(), 0700);  // an existing folder stays as it is
-  }
   int saved_ = -1;
 };
 
 }  // namespace
 
 std::string InterfaceLogFile() {
-  const Environment env = ProcessEnvironment();
-  if (const auto state = env("XDG_STATE_HOME"); state && !state->empty() && state->front() == '/')
-    return *state + "/melko/tui.log";
-  if (const auto home = env("HOME"); home && !home->empty()) return *home + "/.local/state/melko/tui.log";
-  return "";
+  const std::string state = XdgFolder(ProcessEnvironment(), "XDG_STATE_HOME", ".local/state");
+  return state.empty() ? "" : state + "/melko/tui.log";
 }
 
 Result<MainModel> InitMain(gctx::Context& ctx, Commands& commands, const std::string& mode_name, InitOptions options) {

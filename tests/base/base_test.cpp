@@ -216,6 +216,25 @@ TEST(BaseFiles, WritesLeaveNoCopiesAndStaleOnesAreRemoved) {
   EXPECT_EQ(*ReadFile(path), "token 19");
 }
 
+TEST(BaseFiles, MakeFoldersMakesTheMissingOnesPrivateAndRefusesALinkInPlace) {
+  testing::TempDir dir;
+  const std::string deep = dir.path() + "/a/b/c";
+  ASSERT_TRUE(MakeFolders(deep));
+  for (const std::string& made : {dir.path() + "/a", dir.path() + "/a/b", deep}) {
+    struct stat st {};
+    ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  EXPECT_TRUE(MakeFolders(deep)) << "folders there already are fine";
+  ASSERT_EQ(symlink(deep.c_str(), (dir.path() + "/link").c_str()), 0);
+  EXPECT_FALSE(MakeFolders(dir.path() + "/link")) << "a link is no folder";
+  dir.Write("file", "x");
+  const auto under_a_file = MakeFolders(dir.path() + "/file/sub");
+  ASSERT_FALSE(under_a_file);
+  EXPECT_NE(under_a_file.error().message().find(dir.path() + "/file/sub"), std::string::npos)
+      << under_a_file.error().message();
+}
+
 TEST(BaseFileLock, OneHolderAtATime) {
   testing::TempDir dir;
   const std::string path = dir.path() + "/auth.json.lock";
