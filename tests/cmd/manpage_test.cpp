@@ -4,22 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "cmd/root.hpp"
 #include "support/melko_process.hpp"
 
 namespace melko {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Text as roff spells it: hyphens escaped.
 std::string Roff(std::string_view text) {
@@ -31,7 +22,7 @@ std::string Roff(std::string_view text) {
 bool Has(const std::string& page, const std::string& text) { return page.find(text) != std::string::npos; }
 
 TEST(ManPage, TheBuiltPageIsTheOneTheTableMakes) {
-  const std::string page = ReadFile(MELKO_MANPAGE);
+  const std::string page = testing::FileText(MELKO_MANPAGE);
   ASSERT_FALSE(page.empty()) << MELKO_MANPAGE;
   EXPECT_EQ(page, cmd::ManPage());
 }

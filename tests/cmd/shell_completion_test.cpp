@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/melko_process.hpp"
 #include "support/tmux_session.hpp"
@@ -15,16 +13,9 @@ namespace {
 
 using testing::MelkoHome;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The lines under "# <shell>" in the README's block of per-user completion lines.
 std::string ReadmeLines(const std::string& shell) {
-  const std::string readme = ReadFile(MELKO_SOURCE_DIR "/README.md");
+  const std::string readme = testing::FileText(MELKO_SOURCE_DIR "/README.md");
   const auto block = readme.find("```sh\n# bash");
   if (block == std::string::npos) return "";
   std::string lines;

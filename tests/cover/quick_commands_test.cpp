@@ -20,15 +20,8 @@ TEST(CoverLibraries, QuickCommandsDoNotLoadThem) {
   playback.context_uri = "spotify:album:" + account.emu().catalogue().albums()[0].id;
   setup.playback = playback;
   ASSERT_TRUE(account.emu().Apply(setup).ok());
-  auto env = account.MelkoEnv();
-  env["LD_DEBUG"] = "libs";
-  for (const auto& args : {std::vector<std::string>{"status"},
-                           {"status", "--format", "waybar"},
-                           {"nowplaying", "--format", "{title}"},
-                           {"--help"}}) {
-    std::vector<std::string> argv{MELKO_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto run = testing::RunProcess(argv, env);
+  for (const auto& args : testing::QuickCommands()) {
+    const auto run = testing::RunTracingLibraries(args, account.MelkoEnv());
     EXPECT_EQ(run.exit_code, 0) << args.back() << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
     EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader's trace is there";
     for (const char* library : {"libchafa", "libturbojpeg", "libglib"})

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/melko_process.hpp"
 
@@ -14,13 +12,6 @@ namespace {
 
 using testing::MelkoHome;
 using testing::ProcessResult;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 ProcessResult Install(const MelkoHome& home, const std::string& prefix, const std::string& destdir = "") {
   std::map<std::string, std::string> env;
@@ -45,7 +36,7 @@ void ExpectInstalled(const MelkoHome& home, const std::string& root) {
       {"share/fish/vendor_completions.d/melko.fish", "fish"},
   };
   for (const auto& [file, shell] : completions) {
-    EXPECT_EQ(ReadFile(root + "/" + file), home.Run({"completion", shell}).out) << file;
+    EXPECT_EQ(testing::FileText(root + "/" + file), home.Run({"completion", shell}).out) << file;
   }
   for (const char* file : {"share/man/man1/melko.1.gz", "share/doc/melko/copyright", "share/doc/melko/changelog.gz"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(root + "/" + file)) << file;
@@ -59,7 +50,7 @@ TEST(Install, UnderAnyPrefixTheUnitStartsThatMelko) {
     const auto r = Install(home, prefix);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ExpectInstalled(home, prefix);
-    const std::string unit = ReadFile(prefix + "/lib/systemd/user/melko-mpris.service");
+    const std::string unit = testing::FileText(prefix + "/lib/systemd/user/melko-mpris.service");
     const std::string melko = prefix + "/bin/melko";
     EXPECT_EQ(UnitExecStart(unit),
               (prefix.find(' ') == std::string::npos ? melko : "\"" + melko + "\"") + " mpris $MELKO_MPRIS_ARGS")
@@ -76,7 +67,7 @@ TEST(Install, DestdirStagesTheFilesAndStaysOutOfTheUnit) {
   const auto r = Install(home, "/usr", stage);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ExpectInstalled(home, stage + "/usr");
-  const std::string unit = ReadFile(stage + "/usr/lib/systemd/user/melko-mpris.service");
+  const std::string unit = testing::FileText(stage + "/usr/lib/systemd/user/melko-mpris.service");
   // The bridge's options come from the unit's setting (empty: no notifications).
   EXPECT_EQ(UnitExecStart(unit), "/usr/bin/melko mpris $MELKO_MPRIS_ARGS") << unit;
   EXPECT_NE(unit.find("\nEnvironment=MELKO_MPRIS_ARGS=\n"), std::string::npos) << unit;

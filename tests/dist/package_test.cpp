@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "support/melko_process.hpp"
 #include "support/tmux_session.hpp"
@@ -19,13 +17,6 @@ namespace melko {
 namespace {
 
 using testing::MelkoHome;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool Have(const std::string& program) {
   int status = 0;
@@ -177,20 +168,20 @@ TEST_F(Package, CompletionsLicenceChangelogAndUnitAreInPlace) {
       {"/usr/share/fish/vendor_completions.d/melko.fish", "fish"},
   };
   for (const auto& [file, shell] : completions) {
-    const std::string script = ReadFile(Path(file));
+    const std::string script = testing::FileText(Path(file));
     EXPECT_FALSE(script.empty()) << file;
     EXPECT_EQ(script, home_.Run({"completion", shell}, {}, melko).out) << file;
   }
 
-  const std::string unit = ReadFile(Path("/usr/lib/systemd/user/melko-mpris.service"));
+  const std::string unit = testing::FileText(Path("/usr/lib/systemd/user/melko-mpris.service"));
   // The program the unit starts is the melko of the package.
   std::smatch exec;
   ASSERT_TRUE(std::regex_search(unit, exec, std::regex("\nExecStart=([^ \n]+) mpris[ \n]"))) << unit;
   EXPECT_EQ(exec[1], "/usr/bin/melko");
   EXPECT_TRUE(std::filesystem::is_regular_file(Path(exec[1])));
 
-  const std::string copyright = ReadFile(Path("/usr/share/doc/melko/copyright"));
-  const std::string licence = ReadFile(MELKO_SOURCE_DIR "/LICENSE");
+  const std::string copyright = testing::FileText(Path("/usr/share/doc/melko/copyright"));
+  const std::string licence = testing::FileText(MELKO_SOURCE_DIR "/LICENSE");
   EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
   EXPECT_NE(copyright.find("\nLicense: Expat\n"), std::string::npos) << copyright;
   // Every line of the licence's terms is there, indented.

@@ -28,6 +28,20 @@ class EmulatorPlaylists : public EmulatorFixture {
     EXPECT_TRUE(r.ok());
     return r->playlist_ids.at(0);
   }
+  // A playlist of the user's with an entry of each kind: a catalogue track, a local file, an episode,
+  // a track the catalogue does not hold and a second catalogue track ("" when it cannot be made).
+  std::string OddItems() {
+    WorldSetup s;
+    PlaylistSetup p;
+    p.name = "Odd items";
+    p.uris = {TrackUri(emu(), 0), "spotify:local:Some+Artist:Some+Album:Home+Demo:185",
+              "spotify:episode:" + emu().catalogue().tracks()[1].id.substr(0, 21) + "e",
+              "spotify:track:0000000000000000000000", TrackUri(emu(), 2)};
+    s.playlists = {p};
+    auto r = emu().Apply(s);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
+    return r.ok() ? r->playlist_ids.at(0) : "";
+  }
   std::vector<std::string> Uris(std::size_t from, std::size_t count) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < count; ++i) out.push_back(TrackUri(emu(), from + i));
@@ -322,16 +336,8 @@ TEST_F(EmulatorPlaylists, ReplaceAndReorder) {
 
 TEST_F(EmulatorPlaylists, LocalFilesEpisodesAndUnavailableTracksAsTheServiceShowsThem) {
   Boot(Profile::Personal);
-  WorldSetup s;
-  PlaylistSetup p;
-  p.name = "Odd items";
-  p.uris = {TrackUri(emu(), 0), "spotify:local:Some+Artist:Some+Album:Home+Demo:185",
-            "spotify:episode:" + emu().catalogue().tracks()[1].id.substr(0, 21) + "e",
-            "spotify:track:0000000000000000000000", TrackUri(emu(), 2)};
-  s.playlists = {p};
-  auto r = emu().Apply(s);
-  ASSERT_TRUE(r.ok()) << r.error().message();
-  const std::string id = r->playlist_ids[0];
+  const std::string id = OddItems();
+  ASSERT_FALSE(id.empty());
   const Answer a = Get("playlists/" + id + "/items?additional_types=episode,track");
   ASSERT_EQ(a.status, 200);
   ASSERT_EQ(a.json["total"], 5);  // unavailable items still count
@@ -409,16 +415,9 @@ TEST_F(EmulatorPlaylists, AFilteredPageIsTheWholePageNarrowed) {
   };
   for (const Profile profile : {Profile::Personal, Profile::Business}) {
     Boot(profile);
-    WorldSetup s;
-    PlaylistSetup p;
-    p.name = "Every kind";
-    p.uris = {TrackUri(emu(), 0), "spotify:local:Some+Artist:Some+Album:Home+Demo:185",
-              "spotify:episode:" + emu().catalogue().tracks()[1].id.substr(0, 21) + "e",
-              "spotify:track:0000000000000000000000", TrackUri(emu(), 2)};
-    s.playlists = {p};
-    auto made = emu().Apply(s);
-    ASSERT_TRUE(made.ok());
-    const std::string path = "playlists/" + made->playlist_ids.at(0) + "/items?additional_types=episode";
+    const std::string id = OddItems();
+    ASSERT_FALSE(id.empty());
+    const std::string path = "playlists/" + id + "/items?additional_types=episode";
     const Answer whole = Get(path);
     ASSERT_EQ(whole.status, 200) << whole.body;
     for (const char* filter : filters) {

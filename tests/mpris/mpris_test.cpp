@@ -232,6 +232,17 @@ std::vector<nlohmann::json> Notices(const std::string& path) {
   return out;
 }
 
+// Runs the notification session above in a bus of its own, its files in `out`; `with_service`: with
+// the stand-in notification service on the bus.
+testing::ProcessResult RunNotifySession(EmulatedAccount& account, const TempDir& out, bool with_service) {
+  auto env = account.MelkoEnv();
+  env["MELKO"] = MELKO_BINARY;
+  env["STANDIN"] = MELKO_NOTIFICATION_STANDIN;
+  env["OUT"] = out.path();
+  env["WITH_SERVICE"] = with_service ? "1" : "0";
+  return testing::RunProcess({"dbus-run-session", "--", "bash", "-c", kNotifySession}, env);
+}
+
 TEST(MprisBridge, NotifiesEachTrackChangeWithItsCoverReplacingTheLastNotice) {
   REQUIRE_BUS_TOOLS();
   EmulatedAccount account;
@@ -240,12 +251,7 @@ TEST(MprisBridge, NotifiesEachTrackChangeWithItsCoverReplacingTheLastNotice) {
   const auto& album = catalogue.albums()[0];
   const std::string artist = catalogue.FindArtist(catalogue.FindTrack(album.track_ids.at(1))->artist_ids.at(0))->name;
   TempDir out;
-  auto env = account.MelkoEnv();
-  env["MELKO"] = MELKO_BINARY;
-  env["STANDIN"] = MELKO_NOTIFICATION_STANDIN;
-  env["OUT"] = out.path();
-  env["WITH_SERVICE"] = "1";
-  const auto run = testing::RunProcess({"dbus-run-session", "--", "bash", "-c", kNotifySession}, env);
+  const auto run = RunNotifySession(account, out, true);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(Read(out.path() + "/rc"), "0\n") << Read(out.path() + "/mpris.err");
 
@@ -281,12 +287,7 @@ TEST(MprisBridge, WithoutANotificationServiceItSaysSoOnceAndGoesOn) {
   ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
   const auto& album = emulator::Catalogue::Standard().albums()[0];
   TempDir out;
-  auto env = account.MelkoEnv();
-  env["MELKO"] = MELKO_BINARY;
-  env["STANDIN"] = MELKO_NOTIFICATION_STANDIN;
-  env["OUT"] = out.path();
-  env["WITH_SERVICE"] = "0";
-  const auto run = testing::RunProcess({"dbus-run-session", "--", "bash", "-c", kNotifySession}, env);
+  const auto run = RunNotifySession(account, out, false);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::string err = Read(out.path() + "/mpris.err");
   EXPECT_EQ(Read(out.path() + "/rc"), "0\n") << err;
@@ -419,15 +420,8 @@ TEST(MprisBridge, OtherCommandsDoNotLoadTheBusLibraries) {
   EmulatedAccount account;
   ASSERT_TRUE(account.emu().Apply(PlayingAlbum()).ok());
   ASSERT_EQ(account.RunMelko({"status"}).exit_code, 0);
-  auto env = account.MelkoEnv();
-  env["LD_DEBUG"] = "libs";
-  for (const auto& args : {std::vector<std::string>{"status"},
-                           {"status", "--format", "waybar"},
-                           {"nowplaying", "--format", "{title}"},
-                           {"--help"}}) {
-    std::vector<std::string> argv{MELKO_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto run = testing::RunProcess(argv, env);
+  for (const auto& args : testing::QuickCommands()) {
+    const auto run = testing::RunTracingLibraries(args, account.MelkoEnv());
     EXPECT_EQ(run.exit_code, 0) << args.back();
     EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader's trace is there";
     EXPECT_EQ(run.err.find("libsdbus"), std::string::npos) << args.back();

@@ -37,11 +37,15 @@ void TempDir::Write(const std::string& relative, const std::string& content) con
   std::ofstream(p, std::ios::binary) << content;
 }
 
-std::string TempDir::Read(const std::string& relative) const {
-  std::ifstream in(std::filesystem::path(path_) / relative, std::ios::binary);
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string TempDir::Read(const std::string& relative) const {
+  return FileText((std::filesystem::path(path_) / relative).string());
 }
 
 bool TempDir::Exists(const std::string& relative) const {
@@ -200,6 +204,19 @@ ProcessResult RunInTerminal(const std::vector<std::string>& argv, const std::map
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+const std::vector<std::vector<std::string>>& QuickCommands() {
+  static const std::vector<std::vector<std::string>> commands = {
+      {"status"}, {"status", "--format", "waybar"}, {"nowplaying", "--format", "{title}"}, {"--help"}};
+  return commands;
+}
+
+ProcessResult RunTracingLibraries(const std::vector<std::string>& args, std::map<std::string, std::string> env) {
+  env["LD_DEBUG"] = "libs";
+  std::vector<std::string> argv{MELKO_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv, env);
 }
 
 }  // namespace melko::testing

@@ -14,6 +14,9 @@ struct ProcessResult {
   std::string err;
 };
 
+// The whole content of the file at `path` ("" when it cannot be read).
+std::string FileText(const std::string& path);
+
 // A temporary folder removed (with its contents) when the object goes away.
 class TempDir {
  public:
@@ -63,6 +66,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
 // back in `out` (`err` stays empty). Ends it after `timeout`.
 ProcessResult RunInTerminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                             std::chrono::seconds timeout = std::chrono::seconds(60));
+
+// The commands a status bar runs every second: `status`, `status --format waybar`,
+// `nowplaying --format {title}` and `--help`.
+const std::vector<std::vector<std::string>>& QuickCommands();
+
+// Runs melko with `args` in `env`, with the dynamic loader tracing the libraries it loads
+// (LD_DEBUG=libs): the trace comes on standard error.
+ProcessResult RunTracingLibraries(const std::vector<std::string>& args, std::map<std::string, std::string> env);
 
 // A loopback port that was free a moment ago, for a server a test starts itself.
 int FreePort();
