@@ -24,4 +24,8 @@ std::string ReplaceUnsafe(std::string_view text);
 // included, is left as it is.
 std::string EscapeControls(std::string_view text);
 
+// `text` kept as text where markup is read (a bar's Pango label, a notification's body): &, < and
+// > as their entities.
+std::string EscapeMarkup(std::string_view text);
+
 }  // namespace melko

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/escape.hpp"
 #include "cmd/command.hpp"
 #include "commands/now_template.hpp"
 #include "gctx/log.hpp"
@@ -38,22 +39,6 @@ std::string DefaultNoticeBody(const commands::NowState& now) {
   return artists.empty() ? now.album : artists + "\n" + now.album;
 }
 
-// Notification servers read the body as markup: names from the service must stay text.
-std::string EscapeMarkup(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
-}
-
 // melko's side of the bridge. The bridge calls it from two threads (controls and polls),
 // so one lock keeps the Web API requests one at a time.
 class CommandsPlayer final : public mpris::Player {
@@ -75,6 +60,7 @@ class CommandsPlayer final : public mpris::Player {
     notice.summary = state.title;
     // The state polled last is the one the bridge asks about.
     const commands::NowState& now = last_;
+    // Notification servers read the body as markup: names from the service must stay text.
     notice.body = EscapeMarkup(notice_format_ ? notice_format_->Render(now) : DefaultNoticeBody(now));
     if (!state.art_url.empty()) {
       // From the cover cache, fetched first when it is not there; without it the notice goes alone.

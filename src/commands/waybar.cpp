@@ -8,26 +8,6 @@
 namespace melko::commands {
 namespace {
 
-std::string EscapeMarkup(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string Tooltip(const NowState& now) {
   if (!now.has_item) return "";
   // One line per field: the names themselves break no line.

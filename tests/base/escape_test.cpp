@@ -71,5 +71,16 @@ TEST(BaseReplaceUnsafe, ReplacesControlsAndBidiAndKeepsOneLine) {
   }
 }
 
+TEST(BaseEscapeMarkup, KeepsTheMarkupCharactersAsText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Simon & Garfunkel", "Simon &amp; Garfunkel"},
+      {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
+      {"&amp;", "&amp;amp;"},
+      {"plain, \"quoted\" 'text' ♪", "plain, \"quoted\" 'text' ♪"},
+      {"", ""},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(EscapeMarkup(text), want) << text;
+}
+
 }  // namespace
 }  // namespace melko
