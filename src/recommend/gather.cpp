@@ -219,6 +219,15 @@ std::vector<std::string> UnknownArtists(const std::vector<std::string>& ids, con
   return out;
 }
 
+// Those of `artists` whose genres are not known, in order, up to one batch.
+std::vector<std::string> ArtistsWithoutGenres(const std::vector<std::string>& artists, const Findings& pool) {
+  std::vector<std::string> out;
+  for (const auto& a : artists) {
+    if (pool.artist_genres.count(a) == 0 && out.size() < kArtistsRead) out.push_back(a);
+  }
+  return out;
+}
+
 // Keeps an album's tracks (read in a batch or page by page) under the album.
 void KeepAlbum(const std::string& id, const std::optional<spotify::SimplifiedAlbum>& album,
                const std::vector<spotify::SimplifiedTrack>& tracks, Findings& pool) {
@@ -419,10 +428,7 @@ void GatherAround(Gathering& g, const spotify::Seeds& seeds, Findings& pool, int
     if (titled == kNamedAlbums) break;
     if (named.Ask(name, 0, name)) ++titled;
   }
-  std::vector<std::string> unknown;
-  for (const auto& a : artists) {
-    if (pool.artist_genres.count(a) == 0 && unknown.size() < kArtistsRead) unknown.push_back(a);
-  }
+  const std::vector<std::string> unknown = ArtistsWithoutGenres(artists, pool);
   std::optional<std::vector<std::optional<spotify::Artist>>> seed_artists;
   std::vector<std::optional<spotify::SearchResult>> found(named.list.size());
   {
@@ -536,10 +542,7 @@ void GatherRelated(Gathering& g, const std::vector<std::string>& genres, const s
   for (const auto& genre : genres) {
     if (pool.genre_totals.count(genre) == 0 && pages.Ask(GenreQuery(genre), 0, "")) genre_of.push_back(genre);
   }
-  std::vector<std::string> unknown;
-  for (const auto& a : artists) {
-    if (pool.artist_genres.count(a) == 0 && unknown.size() < kArtistsRead) unknown.push_back(a);
-  }
+  const std::vector<std::string> unknown = ArtistsWithoutGenres(artists, pool);
   std::vector<std::optional<spotify::SearchResult>> found(pages.list.size());
   std::optional<std::vector<std::optional<spotify::Artist>>> batch;
   {
@@ -567,10 +570,7 @@ std::vector<int> SpreadOffsets(int total) {
 }
 
 void LearnGenres(Gathering& g, const std::vector<std::string>& artists, Findings& pool) {
-  std::vector<std::string> unknown;
-  for (const auto& a : artists) {
-    if (pool.artist_genres.count(a) == 0 && unknown.size() < kArtistsRead) unknown.push_back(a);
-  }
+  const std::vector<std::string> unknown = ArtistsWithoutGenres(artists, pool);
   if (unknown.empty()) return;
   auto batch = g.budget.Spend([&] { return spotify::GetArtists(g.client, g.ctx, unknown); });
   if (batch) TakeArtists(std::optional(std::move(*batch)), pool);
