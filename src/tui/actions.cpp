@@ -1,31 +1,8 @@
 // The actions on the selected row: ctrl+r starts the radio that fits it, c copies its Spotify link.
-#include <variant>
-
-#include "spotify/records/common.hpp"
 #include "tui/handlers.hpp"
 #include "tui/model.hpp"
 
 namespace melko::tui {
-namespace {
-
-// The web address of what a row stands for; "" for rows without one (devices, the library and search
-// pages, rows without a record).
-struct LinkOf {
-  template <class Record>
-  std::string operator()(const std::shared_ptr<const Record>& record) const {
-    if constexpr (requires { record->external_urls; }) {
-      return spotify::SpotifyLink(record->external_urls);
-    } else {
-      return "";
-    }
-  }
-  template <class Other>
-  std::string operator()(const Other&) const {
-    return "";
-  }
-};
-
-}  // namespace
 
 void MainModel::PlayRadio() {
   const MainItem* row = Selected();
@@ -72,8 +49,7 @@ void MainModel::PlayRadio() {
 void MainModel::CopyToClipboard() {
   const MainItem* row = Selected();
   if (row == nullptr) return;
-  const std::string link =
-      RecordOf<TrackEntry>(*row) != nullptr ? EntryLink(*row) : std::visit(LinkOf{}, row->SpotifyItem);
+  const std::string link = RowLink(*row);
   // A row without a link copies nothing.
   if (link.empty()) return;
   std::shared_ptr<Runtime> rt = runtime;

@@ -1,5 +1,9 @@
 #include "tui/main_item.hpp"
 
+#include <variant>
+
+#include "spotify/records/common.hpp"
+
 namespace melko::tui {
 
 const MainItem* AsMainItem(const term::Item* item) { return item == nullptr ? nullptr : item->As<MainItem>(); }
@@ -11,12 +15,33 @@ std::string EntryUri(const MainItem& row) {
   return (entry->episode ? "spotify:episode:" : "spotify:track:") + row.ID;
 }
 
-std::string EntryLink(const MainItem& row) {
-  const auto* entry = RecordOf<TrackEntry>(row);
-  if (entry == nullptr || entry->no_link) return "";
-  if (!entry->link.empty() || row.ID.empty()) return entry->link;
-  return (entry->episode ? "https://open.spotify.com/episode/" : "https://open.spotify.com/track/") + row.ID;
-}
+namespace {
+
+// The link a row's record carries: a track's follows from its id unless it was kept as given.
+struct LinkOf {
+  const MainItem& row;
+  std::string operator()(const TrackEntry& entry) const {
+    if (entry.no_link) return "";
+    if (!entry.link.empty() || row.ID.empty()) return entry.link;
+    return (entry.episode ? "https://open.spotify.com/episode/" : "https://open.spotify.com/track/") + row.ID;
+  }
+  template <class Record>
+  std::string operator()(const std::shared_ptr<const Record>& record) const {
+    if constexpr (requires { record->external_urls; }) {
+      return spotify::SpotifyLink(record->external_urls);
+    } else {
+      return "";
+    }
+  }
+  template <class Other>
+  std::string operator()(const Other&) const {
+    return "";
+  }
+};
+
+}  // namespace
+
+std::string RowLink(const MainItem& row) { return std::visit(LinkOf{row}, row.SpotifyItem); }
 
 bool IsTrackRow(const MainItem& row) {
   const auto* entry = RecordOf<TrackEntry>(row);

@@ -94,8 +94,9 @@ const MainItem* AsMainItem(const term::Item* item);
 
 // The track or episode a row stands for, as a URI ("" for any other row).
 std::string EntryUri(const MainItem& row);
-// The web address of the track or episode a row stands for ("" for none, and for any other row).
-std::string EntryLink(const MainItem& row);
+// The web address of what a row stands for: its track, episode, album, artist or playlist; "" for
+// rows without one (devices, the library and search pages, rows without a record).
+std::string RowLink(const MainItem& row);
 // Whether a row stands for a track (an episode or any other row does not).
 bool IsTrackRow(const MainItem& row);
 

@@ -79,7 +79,7 @@ TEST(TuiRows, TrackRowsOfEveryKindShowArtistAndDuration) {
     EXPECT_EQ(kept->artist_name, "Ada") << "the first artist";
     EXPECT_EQ(kept->artist_id, "Ada-id");
     EXPECT_EQ(kept->duration_ms, 225499);
-    EXPECT_EQ(EntryLink(row), "https://open.spotify.com/track/Song") << "a link of its own is kept";
+    EXPECT_EQ(RowLink(row), "https://open.spotify.com/track/Song") << "a link of its own is kept";
     EXPECT_FALSE(kept->episode);
     EXPECT_TRUE(IsTrackRow(row));
   }
@@ -223,7 +223,7 @@ TEST(TuiRows, TrackRowsKeepOnlyWhatTheyShowSortByAndActOn) {
   const TrackEntry* kept = RecordOf<TrackEntry>(row);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(EntryUri(row), "spotify:track:t1");
-  EXPECT_EQ(EntryLink(row), "https://open.spotify.com/track/t1");
+  EXPECT_EQ(RowLink(row), "https://open.spotify.com/track/t1");
   EXPECT_EQ(kept->uri, "") << "the usual URI follows from the id";
   EXPECT_EQ(kept->link, "") << "so does the usual link";
   EXPECT_EQ(kept->artist_id, "a1");
@@ -237,7 +237,7 @@ TEST(TuiRows, TrackRowsKeepOnlyWhatTheyShowSortByAndActOn) {
   // Without a link from the service, none is made up.
   track.external_urls.reset();
   item.item = track;
-  EXPECT_EQ(EntryLink(PlaylistItemRow(item)), "");
+  EXPECT_EQ(RowLink(PlaylistItemRow(item)), "");
   EXPECT_EQ(EntryUri(PlaylistItemRow(item)), "spotify:track:t1");
 
   // A local file: no id, no link, no album on Spotify; still a track that keeps its place.
@@ -249,7 +249,7 @@ TEST(TuiRows, TrackRowsKeepOnlyWhatTheyShowSortByAndActOn) {
   const MainItem local_row = PlaylistItemRow(item);
   EXPECT_EQ(local_row.ID, "");
   EXPECT_EQ(EntryUri(local_row), "spotify:local:Me:Tape:Demo:180");
-  EXPECT_EQ(EntryLink(local_row), "");
+  EXPECT_EQ(RowLink(local_row), "");
   EXPECT_TRUE(IsTrackRow(local_row));
 
   // An episode keeps its own URI and link.
@@ -261,7 +261,29 @@ TEST(TuiRows, TrackRowsKeepOnlyWhatTheyShowSortByAndActOn) {
   item.item = episode;
   const MainItem episode_row = PlaylistItemRow(item);
   EXPECT_EQ(EntryUri(episode_row), "spotify:episode:e1");
-  EXPECT_EQ(EntryLink(episode_row), "https://open.spotify.com/episode/e1");
+  EXPECT_EQ(RowLink(episode_row), "https://open.spotify.com/episode/e1");
+}
+
+TEST(TuiRows, EveryRowWithALinkGivesItsOwn) {
+  spotify::SimplifiedAlbum album;
+  album.name = "Blue";
+  album.id = "blue-id";
+  album.external_urls = spotify::ExternalUrls{{"spotify", "https://open.spotify.com/album/blue-id"}};
+  spotify::Artist artist;
+  artist.name = "Ada";
+  artist.id = "ada-id";
+  artist.external_urls = spotify::ExternalUrls{{"spotify", "https://open.spotify.com/artist/ada-id"}};
+  spotify::SimplifiedPlaylist playlist;
+  playlist.name = "Road Trip";
+  playlist.external_urls = spotify::ExternalUrls{{"spotify", "https://open.spotify.com/playlist/rt"}};
+  EXPECT_EQ(RowLink(ArtistAlbumRow(album)), "https://open.spotify.com/album/blue-id");
+  EXPECT_EQ(RowLink(ArtistRow(artist)), "https://open.spotify.com/artist/ada-id");
+  EXPECT_EQ(RowLink(PlaylistRow(playlist)), "https://open.spotify.com/playlist/rt");
+  album.external_urls.reset();
+  EXPECT_EQ(RowLink(ArtistAlbumRow(album)), "") << "none given, none made up";
+  EXPECT_EQ(RowLink(DeviceRow(spotify::Device{})), "");
+  EXPECT_EQ(RowLink(PlaylistRow(std::nullopt)), "");
+  EXPECT_EQ(RowLink(NewPlaylistRow()), "");
 }
 
 TEST(TuiHelp, ShortAndFullListsComeFromTheKeyTable) {
