@@ -76,9 +76,12 @@ TEST(TuiDaily, AFailedPageNeverShiftsTheList) {
   // The next page fails once.
   a.account.emu().AddFault("GET", "/v1/playlists/" + ids->playlist_ids[0] + "/items",
                            emulator::Fault::ServerError(500));
-  tmux.Keys("G");  // to the loaded end: the next page is asked for, and fails
+  tmux.Keys("G");  // to the end: the further pages are asked for side by side, and one fails
   ASSERT_TRUE(tmux.WaitForText("Cannot load more", &screen)) << screen;
-  EXPECT_TRUE(Has(screen, "50 items")) << screen;
+  // Whichever of the two reached the service first failed: the list holds the pages before it,
+  // never one after a gap.
+  EXPECT_TRUE(Has(screen, "50 items") || Has(screen, "100 items")) << screen;
+  EXPECT_FALSE(Has(screen, "70 items") || Has(screen, "120 items")) << screen;
   // Moving on asks again; then the cursor reaches row 61 (the 61st track).
   tmux.Keys("G");
   ASSERT_TRUE(tmux.WaitFor([](const std::string& sc) { return Has(sc, "120 items"); }, &screen)) << screen;
